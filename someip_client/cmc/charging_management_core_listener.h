@@ -1,0 +1,124 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/comm_mngr/comm_mngr_someip_side_interface.h"
+#include "ara/core/optional.h"
+#include "ara/log/logging.h"
+#include "service_types/chargingmanagementcore/datatypes.h"
+#include "someip_client/common/timing_constants.h"
+#include "someip_client/interfaces/abstract_get_futures.h"
+#include "someip_client/interfaces/charging_management_core_proxy_interface.h"
+#include "someip_client/interfaces/orik_listener_interface.h"
+
+namespace orik::chargingManagementCoreListener {
+
+// The application's client of the ChargingManagementCore service: discovery, subscription,
+// notification relays, the periodic poll and the five field writes. Must be owned by a
+// std::shared_ptr: the callbacks it hands to the middleware hold only weak references, so a
+// late callback never reaches a destroyed listener.
+class ChargingManagementCoreListener : public orik::getFutures::Abstract_GetFutures,
+                                       public ORIKListenerInterface,
+                                       public std::enable_shared_from_this<ChargingManagementCoreListener> {
+ public:
+  explicit ChargingManagementCoreListener(std::shared_ptr<ChargingManagementCoreProxyInterface> proxyWrapper);
+  // Lets tests use other waits than the fixed read and write waits.
+  ChargingManagementCoreListener(std::shared_ptr<ChargingManagementCoreProxyInterface> proxyWrapper,
+                                 std::chrono::milliseconds readWait, std::chrono::seconds writeWait);
+  ~ChargingManagementCoreListener() override;
+  ChargingManagementCoreListener(const ChargingManagementCoreListener&) = delete;
+  ChargingManagementCoreListener& operator=(const ChargingManagementCoreListener&) = delete;
+
+  void SetCommunicationsManager(std::shared_ptr<orik::commMngr::CommMngrSomeipSideInterface> communicationsManager);
+
+  // Abstract_GetFutures
+  void FetchData() override;
+
+  // ORIKListenerInterface
+  void StartListener() override;
+  orik::enums::SOMEIP_RESPONSE_TYPE Update_ValueControls(
+      cmcTypes::DT_ChargingManagementCore_valueControls_type type, const ara::core::Optional<std::uint32_t>& value,
+      const ara::core::Optional<cmcTypes::DT_ChargingManagementCore_valueControls_specialState>& specialState,
+      const std::string& origin) override;
+  orik::enums::SOMEIP_RESPONSE_TYPE Update_SwitchControls(
+      cmcTypes::DT_ChargingManagementCore_switchControls_type type,
+      const ara::core::Optional<cmcTypes::DT_ChargingManagementCore_switchControls_switchValue>& switchValue) override;
+  orik::enums::SOMEIP_RESPONSE_TYPE Update_Views(
+      cmcTypes::DT_ChargingManagementCore_views_type type,
+      const ara::core::Optional<cmcTypes::DT_ChargingManagementCore_views_content>& content,
+      const ara::core::Optional<cmcTypes::DT_ChargingManagementCore_views_visibility>& visibility) override;
+  orik::enums::SOMEIP_RESPONSE_TYPE Update_pastErrorInformation(
+      cmcTypes::DT_ChargingManagementCore_pastErrorInformation_type type,
+      const ara::core::Optional<bool>& confirmedByUser) override;
+  orik::enums::SOMEIP_RESPONSE_TYPE Update_FactoryResetInfo(
+      cmcTypes::DT_ChargingManagementCore_resetToFactoryData_resetToFactoryData reset) override;
+
+  // The find-service handler.
+  void OnServiceFound(std::vector<CmcServiceHandle> handles);
+  void StartListeningToSomeIp();
+
+  // Receive handlers, one per field.
+  void OnReceived_ChargingPlugs();
+  void OnReceived_ValueControls();
+  void OnReceived_SwitchControls();
+  void OnReceived_Views();
+  void OnReceived_NotificationMarkers();
+  void OnReceived_OruUpdateApprovals();
+  void OnReceived_Notifications();
+  void OnReceived_FactoryResetData();
+  void OnReceived_chargingProcessInformation();
+  void OnReceived_valueIndications();
+  void OnReceived_pastErrorInformation();
+  void OnReceived_BatteryCareModes();
+  void OnReceived_BatteryPreconditionings();
+  void OnReceived_BatteryPreconditioningEnergies();
+  void OnReceived_BidirectionalChargingModes();
+
+  // Poll steps, one per field, in poll order.
+  void ProcessGet_ChargingPlugs(const std::chrono::milliseconds& wait);
+  void ProcessGet_ChargingProcessInformation(const std::chrono::milliseconds& wait);
+  void ProcessGet_NotificationMarkers(const std::chrono::milliseconds& wait);
+  void ProcessGet_Notifications(const std::chrono::milliseconds& wait);
+  void ProcessGet_OruUpdateApprovals(const std::chrono::milliseconds& wait);
+  void ProcessGet_PastErrorInformation(const std::chrono::milliseconds& wait);
+  void ProcessGet_SwitchControls(const std::chrono::milliseconds& wait);
+  void ProcessGet_ValueIndications(const std::chrono::milliseconds& wait);
+  void ProcessGet_Views(const std::chrono::milliseconds& wait);
+  void ProcessGet_Resets(const std::chrono::milliseconds& wait);
+  void ProcessGet_ValueControls(const std::chrono::milliseconds& wait);
+  void ProcessGet_BidirectionalChargingModes(const std::chrono::milliseconds& wait);
+  void ProcessGet_BatteryCareModes(const std::chrono::milliseconds& wait);
+  void ProcessGet_BatteryPreconditionings(const std::chrono::milliseconds& wait);
+  void ProcessGet_BatteryPreconditioningEnergies(const std::chrono::milliseconds& wait);
+
+ private:
+  struct WriteTexts;
+
+  std::shared_ptr<orik::commMngr::CommMngrSomeipSideInterface> Mediator() const;
+  template <typename Field>
+  void HandleNotification();
+  template <typename Field>
+  void ProcessGet(const std::chrono::milliseconds& wait);
+  template <typename Field, bool kFromNotification>
+  void RelayElement(const typename Field::Element& element);
+  template <typename Field>
+  void SubscribeField(void (ChargingManagementCoreListener::*handler)());
+  template <typename Element>
+  orik::enums::SOMEIP_RESPONSE_TYPE Write(orik::enums::SOMEIP_RESOURCE_TYPE type, const Element& element,
+                                          const WriteTexts& texts);
+  void LogChargingProcessInformation(const cmcTypes::DT_chargingProcessInformation_struct& element);
+
+  std::shared_ptr<ChargingManagementCoreProxyInterface> proxyWrapper_;
+  ara::log::Logger& logger_;
+  mutable std::mutex mediatorMutex_;
+  std::shared_ptr<orik::commMngr::CommMngrSomeipSideInterface> communicationsManager_;
+  std::chrono::milliseconds readWait_;
+  std::chrono::seconds writeWait_;
+};
+
+}  // namespace orik::chargingManagementCoreListener
