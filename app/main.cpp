@@ -137,6 +137,8 @@ void sig_handler(int signum) {
     static constexpr char kText[] = "sig_handler -> SIGABRT || SIGINT || SIGTERM ";
     WriteAll(STDOUT_FILENO, kText, sizeof kText - 1);
     exitRequested.store(true);
+    // The watchdog must not end the stop that begins here, whoever sent the signal.
+    platform::seam::ReportStopRequested();
   }
 }
 

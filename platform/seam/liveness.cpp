@@ -230,6 +230,7 @@ void SetHeartbeatHook(HeartbeatHook hook) {
 
 void ResetLiveness() {
   TheRegistry().Reset();
+  ForgetStopRequest();
 }
 
 }  // namespace platform::seam

@@ -56,7 +56,7 @@ void ReportAlive();
 using HeartbeatHook = std::function<std::function<void()>(LivePart part, std::function<void()> answered)>;
 void SetHeartbeatHook(HeartbeatHook hook);
 
-// Forgets every report (not the registrations), for tests that run several lifecycles in one
+// Forgets every report (not the registrations) and a stop request, for tests that run several lifecycles in one
 // process.
 void ResetLiveness();
 

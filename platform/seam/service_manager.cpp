@@ -2,8 +2,10 @@
 
 #include <systemd/sd-daemon.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 #include "ara/log/logging.h"
@@ -16,22 +18,29 @@ const ara::log::Logger& PlatformLogger() {
   return logger;
 }
 
+constexpr std::string_view kReady = "READY=1";
+constexpr std::string_view kStopping = "STOPPING=1";
+constexpr std::string_view kWatchdog = "WATCHDOG=1";
+
+// Set by a signal handler, so it must be lock-free.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Held for a whole report, so that reports from several threads keep their order around
+// "STOPPING=1".
+std::mutex sendMutex;
+// Under sendMutex.
+bool stoppingSent = false;
 std::mutex statusMutex;
 std::string lastStatus;
 // Under statusMutex: the last report could not be sent, and that has been logged.
 bool unreachable = false;
 
-}  // namespace
-
-bool NotifyServiceManager(const std::string& state) {
-  // An empty name is no socket: libsystemd would refuse it with EINVAL, and a start-up must not
-  // fail for want of a service manager that is not there.
-  const char* socket = std::getenv(kNotifySocketVariable);
-  if (socket == nullptr || *socket == '\0') {
-    return true;
-  }
+// Sends one state line to the socket `socket` names.
+bool Send(const char* socket, std::string_view state) {
+  const std::string line(state);
   // unset_environment = 0: every later report needs the socket's name again.
-  const int result = sd_notify(0, state.c_str());
+  const int result = sd_notify(0, line.c_str());
   std::lock_guard lock(statusMutex);
   if (result < 0) {
     // A shell or a container runtime may pass the variable on without the socket, and the socket
@@ -40,7 +49,7 @@ bool NotifyServiceManager(const std::string& state) {
     if (!unreachable) {
       unreachable = true;
       PlatformLogger().LogError() << "Cannot notify the service manager at " << kNotifySocketVariable << "=\"" << socket
-                                  << "\" of \"" << state << "\": " << std::system_category().message(-result)
+                                  << "\" of \"" << line << "\": " << std::system_category().message(-result)
                                   << "; the process goes on, and reports are lost until one gets through";
     }
     return false;
@@ -50,10 +59,63 @@ bool NotifyServiceManager(const std::string& state) {
     PlatformLogger().LogInfo() << "The service manager at " << kNotifySocketVariable << "=\"" << socket
                                << "\" is reached again";
   }
-  if (state.starts_with("STATUS=")) {
-    lastStatus = state;
+  if (line.starts_with("STATUS=")) {
+    lastStatus = line;
   }
   return true;
+}
+
+// Under sendMutex: "STOPPING=1" once it is due and has not got through yet.
+bool SendStoppingLocked(const char* socket) {
+  if (!stoppingSent) {
+    stoppingSent = Send(socket, kStopping);
+  }
+  return stoppingSent;
+}
+
+}  // namespace
+
+void ReportStopRequested() noexcept {
+  stopRequested.store(true);
+}
+
+void ForgetStopRequest() {
+  std::lock_guard lock(sendMutex);
+  stopRequested.store(false);
+  stoppingSent = false;
+}
+
+bool NotifyServiceManager(const std::string& state) {
+  // An empty name is no socket: libsystemd would refuse it with EINVAL, and a start-up must not
+  // fail for want of a service manager that is not there.
+  const char* socket = std::getenv(kNotifySocketVariable);
+  if (socket == nullptr || *socket == '\0') {
+    if (state == kStopping) {
+      stopRequested.store(true);
+    }
+    return true;
+  }
+  std::lock_guard lock(sendMutex);
+  if (state == kStopping) {
+    stopRequested.store(true);
+  }
+  // Read once, just before the send: a signal after this point finds its "STOPPING=1" sent with
+  // the next report.
+  if (!stopRequested.load()) {
+    return Send(socket, state);
+  }
+  if (state == kWatchdog || state == kStopping) {
+    return SendStoppingLocked(socket);
+  }
+  if (state == kReady) {
+    // Ready first: a stop that systemd sees while the unit still starts would count as a start
+    // that failed.
+    const bool sent = Send(socket, state);
+    SendStoppingLocked(socket);
+    return sent;
+  }
+  SendStoppingLocked(socket);
+  return Send(socket, state);
 }
 
 std::string LastStatus() {

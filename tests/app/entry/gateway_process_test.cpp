@@ -96,8 +96,9 @@ constexpr const char* kNotReady = "STATUS=Not ready: ";
 constexpr const char* kNotAlive = "STATUS=Not alive: ";
 
 // Every report of a whole run but the alive checkpoint's, in the order the process makes them:
-// "READY=1" once the REST server serves, during its start.
-const Messages kFullRun = {kMode1, kCp60071, kReady, kCp60072, kMode2, kMode3, kCp60073, kStopping, kCp60074};
+// "READY=1" once the REST server serves, during its start; "STOPPING=1" as the stop begins, before
+// the shutdown's own reports (the terminating report finds it sent).
+const Messages kFullRun = {kMode1, kCp60071, kReady, kCp60072, kMode2, kStopping, kMode3, kCp60073, kCp60074};
 
 bool IsLivenessStatus(const std::string& m) {
   return m.starts_with(kNotReady) || m.starts_with(kNotAlive);
@@ -305,6 +306,8 @@ TEST_P(StopSignals, PrintTheTextOnceAndStopInOrderWithStatusZero) {
   run.ExpectOrderlyLifecycle();
   const auto messages = run.Notify().Messages();
   EXPECT_EQ(WithoutWatchdog(messages), kFullRun);
+  // No ping once the stop has begun: it would re-arm systemd's watchdog during the stop.
+  EXPECT_EQ(WatchdogsAfter(messages, kStopping), 0u);
   // The alive checkpoint kept coming while the process ran.
   EXPECT_GE(NotifySocket::Count(
                 Messages(messages.begin() + IndexOf(messages, kReady), messages.begin() + IndexOf(messages, kStopping)),
@@ -339,7 +342,13 @@ TEST(GatewayProcess, ASignalDuringStartUpStillReportsTheEndOfStartUpThenStops) {
   EXPECT_EQ(run.StopWith(SIGTERM), 0) << run.Process().Stderr();
   ExpectSignalText(run.Process().Stdout(), 1);
   run.ExpectOrderlyLifecycle();
-  EXPECT_EQ(WithoutWatchdog(run.Notify().Messages()), kFullRun);
+  // The stop goes out with the first report after the signal, which may come before or after the
+  // end of start-up's reports.
+  const auto messages = WithoutWatchdog(run.Notify().Messages());
+  EXPECT_EQ(Without(messages, {kStopping}), Without(kFullRun, {kStopping}));
+  EXPECT_GT(IndexOf(messages, kStopping), IndexOf(messages, kReady));
+  EXPECT_LT(IndexOf(messages, kStopping), IndexOf(messages, kMode3));
+  EXPECT_EQ(WatchdogsAfter(run.Notify().Messages(), kStopping), 0u);
 }
 
 // ---- The REST server inside the process ----
@@ -557,12 +566,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardedCase{"ShutdownEndRuntime",
                                   "ApplicationClient::ReportApplicationState(1)=runtime_error:gone",
                                   "Exception at reporting PHM status at end of phase SHUTDOWN: gone",
-                                  {kStopping, kCp60074},
+                                  {kCp60074},
                                   false},
                       GuardedCase{"ShutdownEndOther",
                                   "ApplicationClient::ReportApplicationState(1)=other",
                                   "Unexpected exception at reporting PHM status at end of phase SHUTDOWN",
-                                  {kStopping, kCp60074},
+                                  {kCp60074},
                                   false},
                       GuardedCase{"ShutdownEndSecondCall",
                                   "SupervisionEntity::CheckpointReached(60071,60074)=other",

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ara/exec/application_client.h"
@@ -60,14 +68,23 @@ bool HasAtLeast(const NotifySocket& socket, std::size_t count) {
   return socket.WaitFor([&](const Messages& m) { return m.size() >= count; }, kWait);
 }
 
-TEST(PlatformNotify, StatesCheckpointsAndModesReachTheServiceManagerInOrder) {
+// The platform clients of one process, reporting to a socket of the test's own, with the parts
+// that serve ready.
+struct ReportingProcess {
+  explicit ReportingProcess(const std::string& name) : client(name), entity(client), channel(client) {}
+
   NotifySocket socket;
-  ScopedEnvironment notify(platform::seam::kNotifySocketVariable, socket.Path());
-  ara::phm::Phm_client client("ORIK__TANU1_Sys_Adaptive_01");
-  ara::phm::SupervisionEntity entity(client);
-  ara::phm::HealthChannel channel(client);
+  ScopedEnvironment notify{platform::seam::kNotifySocketVariable, socket.Path()};
+  ara::phm::Phm_client client;
+  ara::phm::SupervisionEntity entity;
+  ara::phm::HealthChannel channel;
   ara::exec::ApplicationClient exec;
   ReadyParts parts;
+};
+
+TEST(PlatformNotify, StatesCheckpointsAndModesReachTheServiceManagerInOrder) {
+  ReportingProcess process("ORIK__TANU1_Sys_Adaptive_01");
+  auto& [socket, notify, client, entity, channel, exec, parts] = process;
 
   exec.ReportApplicationState(ara::exec::ApplicationState::kRunning);
   entity.CheckpointReached(60071, 60075);  // no heartbeat answered yet: no ping
@@ -295,5 +312,160 @@ INSTANTIATE_TEST_SUITE_P(Parse, MalformedFailureRules,
                          ::testing::Values("X", "X=", "X=crash", "=other", "X(1=other", "X(1,)=other", "X(a)=other",
                                            "(1)=other", "X(99999999999999999999)=other"),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// ---- A stop that the process was asked for ----
+
+// The entry point's stop signal handler, as far as the platform sees it.
+void OnStopSignal(int /*signal*/) {
+  platform::seam::ReportStopRequested();
+}
+
+// Installs OnStopSignal for one signal, for one test.
+class ScopedStopSignal {
+ public:
+  explicit ScopedStopSignal(int signal) : signal_(signal) {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_, &action, &previous_);
+  }
+  ~ScopedStopSignal() { ::sigaction(signal_, &previous_, nullptr); }
+  ScopedStopSignal(const ScopedStopSignal&) = delete;
+  ScopedStopSignal& operator=(const ScopedStopSignal&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction previous_ {};
+};
+
+std::ptrdiff_t IndexOf(const Messages& messages, const std::string& message) {
+  const auto it = std::find(messages.begin(), messages.end(), message);
+  return it == messages.end() ? -1 : it - messages.begin();
+}
+
+// An alive thread as the entry point runs one, with a period of the test's own.
+class AliveThread {
+ public:
+  AliveThread(ara::phm::SupervisionEntity& entity, std::chrono::milliseconds period)
+      : thread_([this, &entity, period] {
+          while (!end_.load()) {
+            entity.CheckpointReached(60071, 60075);
+            {
+              std::lock_guard lock(mutex_);
+              ++reports_;
+            }
+            changed_.notify_all();
+            std::this_thread::sleep_for(period);
+          }
+        }) {}
+  ~AliveThread() {
+    end_.store(true);
+    thread_.join();
+  }
+  AliveThread(const AliveThread&) = delete;
+  AliveThread& operator=(const AliveThread&) = delete;
+
+  std::size_t Reports() const {
+    std::lock_guard lock(mutex_);
+    return reports_;
+  }
+  // Waits until `count` reports have been made in all; false on timeout.
+  bool WaitForReports(std::size_t count) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kWait, [&] { return reports_ >= count; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::size_t reports_ = 0;
+  std::atomic<bool> end_{false};
+  std::thread thread_;
+};
+
+// systemd re-arms its watchdog on every ping, also while it stops the unit, so a ping after the
+// stop signal lets the watchdog end the stop once the pings end. The stop here outlasts a
+// watchdog interval of four alive periods three times over, with the parts that serve still
+// answering their heartbeats, and a signal from outside (systemd did not ask for this stop).
+TEST(PlatformNotify, AStopSignalSaysStoppingWithinASecondAndNoPingFollowsItForALongStop) {
+  constexpr auto kAlivePeriod = 20ms;
+  constexpr std::size_t kWatchdogPeriods = 4;
+  ReportingProcess process("ORIK__TANU1_Sys_Adaptive_01");
+  auto& [socket, notify, client, entity, channel, exec, parts] = process;
+  ScopedStopSignal handler(SIGUSR1);
+  exec.ReportApplicationState(ara::exec::ApplicationState::kRunning);
+  {
+    AliveThread alive(entity, kAlivePeriod);
+    ASSERT_TRUE(socket.WaitFor([](const Messages& m) { return NotifySocket::Count(m, "WATCHDOG=1") >= 3; }, kWait));
+
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);
+    ASSERT_TRUE(socket.WaitFor([](const Messages& m) { return IndexOf(m, "STOPPING=1") >= 0; }, kWait));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
+
+    ASSERT_TRUE(alive.WaitForReports(alive.Reports() + 3 * kWatchdogPeriods));
+    channel.SetHealthMode(1, 3);
+    entity.CheckpointReached(60071, 60073);
+    ASSERT_TRUE(alive.WaitForReports(alive.Reports() + 3 * kWatchdogPeriods));
+  }
+  exec.ReportApplicationState(ara::exec::ApplicationState::kTerminating);
+  entity.CheckpointReached(60071, 60074);
+  ASSERT_TRUE(socket.ReadEverythingSentSoFar(kWait));
+
+  const Messages messages = socket.Messages();
+  const auto stopping = IndexOf(messages, "STOPPING=1");
+  EXPECT_EQ(NotifySocket::Count(messages, "STOPPING=1"), 1u) << "the terminating report finds it sent";
+  EXPECT_EQ(NotifySocket::Count(Messages(messages.begin() + stopping, messages.end()), "WATCHDOG=1"), 0u);
+  EXPECT_LT(stopping, IndexOf(messages, "STATUS=Health mode 3 (channel 1)"));
+}
+
+// Whatever report comes first after the stop request carries "STOPPING=1": before it, or after
+// "READY=1" (a stop while systemd still waits for the start would count as a failed start), and
+// an alive report goes as "STOPPING=1" alone.
+struct StopCase {
+  const char* name;
+  std::function<void(ara::phm::SupervisionEntity&, ara::phm::HealthChannel&, ara::exec::ApplicationClient&)> report;
+  Messages expected;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StopRequests : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopRequests, GoOutOnceWithTheNextReportAndNoPingFollows) {
+  ReportingProcess process("x");
+  auto& [socket, notify, client, entity, channel, exec, parts] = process;
+
+  platform::seam::ReportStopRequested();
+  GetParam().report(entity, channel, exec);
+  for (int period = 0; period < 3; ++period) {
+    entity.CheckpointReached(60071, 60075);
+  }
+  exec.ReportApplicationState(ara::exec::ApplicationState::kTerminating);
+  ASSERT_TRUE(socket.ReadEverythingSentSoFar(kWait));
+  Messages reports = socket.Messages();
+  reports.pop_back();  // the marker
+  std::erase_if(reports, IsNotReady);
+  EXPECT_EQ(reports, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notify, StopRequests,
+    ::testing::Values(
+        StopCase{
+            "AliveReport", [](auto& entity, auto&, auto&) { entity.CheckpointReached(60071, 60075); }, {"STOPPING=1"}},
+        StopCase{"HealthMode",
+                 [](auto&, auto& channel, auto&) { channel.SetHealthMode(1, 3); },
+                 {"STOPPING=1", "STATUS=Health mode 3 (channel 1)"}},
+        StopCase{"Running",
+                 [](auto&, auto&, auto& exec) { exec.ReportApplicationState(ara::exec::ApplicationState::kRunning); },
+                 {"READY=1", "STOPPING=1"}},
+        StopCase{
+            "Terminating",
+            [](auto&, auto&, auto& exec) { exec.ReportApplicationState(ara::exec::ApplicationState::kTerminating); },
+            {"STOPPING=1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
