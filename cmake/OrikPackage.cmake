@@ -1,15 +1,19 @@
 # The Debian package of the gateway (cpack -G DEB in the build folder): the stripped executable
-# and its configuration under the install prefix, the systemd unit, and maintainer scripts that
-# tell systemd. Depends is computed from the executable's shared libraries (dpkg-shlibdeps).
+# under the install prefix, its configuration as conffiles under /etc/opt, the systemd unit, and
+# maintainer scripts that tell systemd. Depends is computed from the executable's shared libraries (dpkg-shlibdeps).
 set(ORIK_PACKAGE_NAME orik-gateway)
 set(ORIK_PACKAGE_DOC_DIR /usr/share/doc/${ORIK_PACKAGE_NAME})
 set(ORIK_PACKAGE_MAINTAINER "ORIK gateway maintainers <orik-gateway@example.com>")
 
-foreach(script IN ITEMS postinst prerm postrm)
+foreach(script IN ITEMS preinst postinst prerm postrm)
   configure_file(${PROJECT_SOURCE_DIR}/app/debian/${script}.in ${PROJECT_BINARY_DIR}/debian/${script} @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                                   WORLD_EXECUTE)
 endforeach()
+# dpkg keeps an operator's edit of these across reinstalls and upgrades, and asks when the package
+# changed the same file.
+file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "${ORIK_CONFIG_DIR}/charging_management_core_conf.json\n"
+                                                  "${ORIK_CONFIG_DIR}/com_deployment.json\n")
 # A native package's changelog: one entry, for this version, dated at configure time
 # (SOURCE_DATE_EPOCH, when set, fixes the date).
 string(TIMESTAMP ORIK_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
@@ -37,7 +41,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/postinst ${PROJECT_BINARY_DIR}/debian/prerm
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles ${PROJECT_BINARY_DIR}/debian/preinst
+                                       ${PROJECT_BINARY_DIR}/debian/postinst ${PROJECT_BINARY_DIR}/debian/prerm
                                        ${PROJECT_BINARY_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

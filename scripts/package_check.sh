@@ -11,6 +11,7 @@ build="${BUILD_DIR:-$root/build}"
 name=ORIK__TANU1_Sys_Adaptive_01
 prefix="opt/$name"
 unit="lib/systemd/system/$name.service"
+config="etc/opt/$name"
 # The highest exposure systemd-analyze security may rate the unit (0 to 10).
 max_exposure=2.5
 
@@ -32,11 +33,13 @@ deb="${debs[0]}"
 echo "package check: $(basename "$deb")"
 
 dpkg-deb -c "$deb" | tee "$work/contents" | awk '{print $1, $6}'
-for path in "$prefix/bin/$name" "$prefix/libexec/wait-for-dlt" "$prefix/etc/charging_management_core_conf.json" \
-  "$prefix/etc/com_deployment.json" "$unit" usr/share/doc/orik-gateway/copyright \
+for path in "$prefix/bin/$name" "$prefix/libexec/wait-for-dlt" "$config/charging_management_core_conf.json" \
+  "$config/com_deployment.json" "$unit" usr/share/doc/orik-gateway/copyright \
   usr/share/doc/orik-gateway/changelog.gz; do
   grep -q " \./$path\$" "$work/contents" || fail "$path is not in the package"
 done
+# The path the executable reads its configuration from leads to the conffiles.
+grep -q " \./$prefix/etc -> /$config\$" "$work/contents" || fail "$prefix/etc is not a link to /$config"
 
 dpkg-deb -I "$deb" | tee "$work/info"
 # Depends as computed from the executable's libraries: one package name a line.
@@ -44,8 +47,13 @@ sed -n 's/^ Depends: //p' "$work/info" | tr ',' '\n' | awk '{print $1}' >"$work/
 for library in libc6 libstdc++6 libdlt2 libsystemd0; do
   grep -qx "$library" "$work/depends" || fail "Depends lacks $library"
 done
-for script in postinst prerm postrm; do
+for script in preinst postinst prerm postrm; do
   grep -q " $script " "$work/info" || fail "no $script"
+done
+# dpkg keeps an edit of the configuration only in a conffile.
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles >"$work/conffiles" || fail "no conffiles"
+for file in charging_management_core_conf.json com_deployment.json; do
+  grep -qx "/$config/$file" "$work/conffiles" || fail "/$config/$file is not a conffile"
 done
 
 dpkg-deb -x "$deb" "$work/root"

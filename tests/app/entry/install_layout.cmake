@@ -1,5 +1,6 @@
 # Installs the build into a scratch DESTDIR and checks the gateway's installed layout.
-# -DBUILD_DIR=<build folder> -DPREFIX=<install prefix> -DUNIT_DIR=<unit folder> -DSTAGE=<scratch folder>
+# -DBUILD_DIR=<build folder> -DPREFIX=<install prefix> -DUNIT_DIR=<unit folder>
+# -DCONFIG_DIR=<configuration folder> -DSTAGE=<scratch folder>
 file(REMOVE_RECURSE ${STAGE})
 set(ENV{DESTDIR} ${STAGE})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} RESULT_VARIABLE result OUTPUT_QUIET
@@ -9,8 +10,8 @@ if(NOT result EQUAL 0)
 endif()
 set(root ${STAGE}${PREFIX})
 set(executable ${root}/bin/ORIK__TANU1_Sys_Adaptive_01)
-set(config ${root}/etc/charging_management_core_conf.json)
-set(deployment ${root}/etc/com_deployment.json)
+set(config ${STAGE}${CONFIG_DIR}/charging_management_core_conf.json)
+set(deployment ${STAGE}${CONFIG_DIR}/com_deployment.json)
 set(wait_for_dlt ${root}/libexec/wait-for-dlt)
 set(unit ${STAGE}${UNIT_DIR}/ORIK__TANU1_Sys_Adaptive_01.service)
 foreach(path IN ITEMS ${executable} ${wait_for_dlt} ${config} ${deployment} ${unit})
@@ -18,6 +19,11 @@ foreach(path IN ITEMS ${executable} ${wait_for_dlt} ${config} ${deployment} ${un
     message(FATAL_ERROR "missing after install: ${path}")
   endif()
 endforeach()
+# The executable reads its configuration below the prefix: a link to the configuration folder.
+file(READ_SYMLINK ${root}/etc link)
+if(NOT link STREQUAL CONFIG_DIR)
+  message(FATAL_ERROR "${root}/etc leads to \"${link}\", not ${CONFIG_DIR}")
+endif()
 foreach(program IN ITEMS ${executable} ${wait_for_dlt})
   execute_process(COMMAND test -x ${program} RESULT_VARIABLE not_executable)
   if(not_executable)
@@ -38,7 +44,7 @@ if(NOT services EQUAL 2)
 endif()
 foreach(expected IN ITEMS "Type=notify" "ExecStart=${PREFIX}/bin/ORIK__TANU1_Sys_Adaptive_01"
                           "ExecStartPre=-+${PREFIX}/libexec/wait-for-dlt 5" "Restart=on-failure"
-                          "KillSignal=SIGTERM" "Environment=ORIK_COM_DEPLOYMENT=${PREFIX}/etc/com_deployment.json"
+                          "KillSignal=SIGTERM" "Environment=ORIK_COM_DEPLOYMENT=${CONFIG_DIR}/com_deployment.json"
                           "Environment=ORIK_LOG_CONSOLE=warn" "DynamicUser=yes")
   list(FIND unit_lines "${expected}" found)
   if(found EQUAL -1)
