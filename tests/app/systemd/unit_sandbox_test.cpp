@@ -42,7 +42,7 @@ struct Unit {
   Child::Environment environment;
   std::vector<std::string> tmpBinds;  // paths below /tmp, without "/tmp/"
   std::string supplementaryGroup;
-  std::string startPrePrefixes;       // of ExecStartPre=: "+", "-", ...
+  std::string startPrePrefixes;       // of the ExecStartPre= of wait-for-dlt: "+", "-", ...
   std::vector<std::string> startPre;  // its words
 };
 
@@ -71,7 +71,7 @@ Unit ReadUnit(const std::string& path) {
       }
     } else if (key == "SupplementaryGroups") {
       unit.supplementaryGroup = value;
-    } else if (key == "ExecStartPre") {
+    } else if (key == "ExecStartPre" && value.find("wait-for-dlt") != std::string::npos) {
       const auto path = value.find('/');
       unit.startPrePrefixes = value.substr(0, path);
       std::istringstream words(value.substr(path == std::string::npos ? value.size() : path));
