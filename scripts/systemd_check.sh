@@ -1,0 +1,289 @@
+#!/usr/bin/env bash
+# Boots the gateway's Debian package under systemd, as PID 1 of a container (systemd-nspawn, a
+# minimal Debian 12 with its systemd 252, a private network), with the simulated vehicle as a unit
+# of its own, and checks what only systemd shows:
+# - the start reports READY and the gateway serves HTTP; the watchdog holds;
+# - a crash (SIGSEGV) and a hang (SIGSTOP) are restarted, the hang within seconds;
+# - a stop during a poll of a vehicle that answers no read ends inactive, never failed, within the
+#   stop timeout, whether systemctl stop asked for it or a kill -TERM from outside systemd;
+# - without a DLT daemon the journal has the gateway's Warn line and not libdlt's complaint;
+# - an edit of the configuration is kept across a reinstall; a purge leaves nothing behind.
+# The container's root comes from debootstrap and Debian's mirror (DEBIAN_MIRROR, default
+# http://deb.debian.org/debian) and is kept under the build folder for the next run; the container
+# has no network, so that root already holds everything installed in it.
+# Usage: scripts/systemd_check.sh   (BUILD_DIR: a configured and built folder, default build/;
+# needs root, systemd-nspawn, nsenter and debootstrap)
+set -euo pipefail
+shopt -s inherit_errexit
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+name=ORIK__TANU1_Sys_Adaptive_01
+unit="$name.service"
+config="/etc/opt/$name"
+vehicle_sim="$build/tools/vehicle_sim/vehicle_sim"
+# Besides a minimal system: systemd as PID 1, what the package depends on (it is installed with
+# dpkg -i, without a network), curl for the HTTP checks.
+packages=systemd,systemd-sysv,dbus,libdlt2,libsystemd0,libstdc++6,libgcc-s1,curl
+work="$build/systemd-check"
+machine="$work/machine"
+nspawn_pid=""
+leader=""
+
+say() {
+  echo "systemd check: $*"
+}
+
+in_container() {
+  nsenter -t "$leader" -a "$@"
+}
+
+# Sends a signal to a process of the container, from outside systemd (the container's shell's kill:
+# the minimal root has no kill program).
+signal() {  # signal pid
+  in_container sh -c "kill -$1 $2"
+}
+
+fail() {
+  echo "systemd check: FAILED: $*" >&2
+  if [[ -n "$leader" ]]; then
+    echo "--- the gateway's journal" >&2
+    in_container journalctl -u "$unit" -b --no-pager -n 40 >&2 || true
+  fi
+  exit 1
+}
+
+stop_container() {
+  if [[ -n "$nspawn_pid" ]] && kill -0 "$nspawn_pid" 2>/dev/null; then
+    # nspawn shuts the container down in order on the first SIGTERM.
+    kill -TERM "$nspawn_pid" 2>/dev/null || true
+    for ((i = 0; i < 300; i++)); do
+      kill -0 "$nspawn_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$nspawn_pid" 2>/dev/null || true
+    wait "$nspawn_pid" 2>/dev/null || true
+  fi
+  nspawn_pid=""
+  leader=""
+  rm -rf "$machine"
+}
+trap stop_container EXIT
+
+# Runs the command until it succeeds, at most `seconds` long.
+wait_until() {
+  local seconds="$1" what="$2"
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "$what: not within $seconds s"
+    sleep 0.2
+  done
+}
+
+property() {  # property unit
+  in_container systemctl show -P "$1" "$2"
+}
+
+unit_is() {  # state: active, inactive, failed
+  [[ "$(property ActiveState "$unit")" == "$1" ]]
+}
+
+restarted_to() {  # count: the unit runs again after that many automatic restarts
+  [[ "$(property NRestarts "$unit")" == "$1" ]] && unit_is active
+}
+
+http_status() {  # port
+  in_container curl -s -o /dev/null -w '%{http_code}' --max-time 10 "http://[::1]:$1/ChargingManagementCore/chargingPlugs" || true
+}
+
+journal_count() {  # unit text: lines of the unit's journal in this boot that contain text
+  in_container journalctl -u "$1" -b -o cat --no-pager | grep -cF -- "$2" || true
+}
+
+# The unit's setting in seconds ("45s").
+unit_seconds() {
+  local value
+  value="$(in_container systemctl cat "$unit" | sed -n "s/^$1=\([0-9]*\)s\$/\1/p" | tail -n 1)"
+  [[ -n "$value" ]] || fail "the unit has no $1 in seconds"
+  echo "$value"
+}
+
+# ---- the container's root, made once
+key="$(printf '%s %s' "$packages" "$mirror" | sha256sum | cut -c1-12)"
+base="$work/bookworm-$key"
+mkdir -p "$work"
+if [[ ! -d "$base" ]]; then
+  say "making a minimal Debian 12 root from $mirror (once; kept in $base)"
+  rm -rf "$base.partial"
+  debootstrap --variant=minbase --include="$packages" bookworm "$base.partial" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap failed (log: $work/debootstrap.log)"; }
+  rm -rf "$base.partial/var/cache/apt/archives"/*.deb
+  mv "$base.partial" "$base"
+fi
+
+# ---- the package and the simulated vehicle
+[[ -x "$vehicle_sim" ]] || fail "$vehicle_sim is missing: build $build first"
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+debs=("$build"/*.deb)
+if ((${#debs[@]} != 1)) || [[ ! -f "${debs[0]}" ]]; then
+  fail "expected one package in $build"
+fi
+
+stop_container
+cp -a "$base" "$machine"
+mkdir -p "$machine/root/check" "$machine/usr/local/share/vehicle-sim" "$machine/etc/vehicle-sim"
+cp "${debs[0]}" "$machine/root/check/orik-gateway.deb"
+install -m 0755 "$vehicle_sim" "$machine/usr/local/bin/vehicle_sim"
+cp "$root/tools/vehicle_sim/scenarios/default.json" "$root/tools/vehicle_sim/scenarios/silent_reads.json" \
+  "$machine/usr/local/share/vehicle-sim/"
+cat >"$machine/etc/systemd/system/vehicle-sim@.service" <<'UNIT'
+[Unit]
+Description=Simulated vehicle (scenario %i)
+
+[Service]
+Environment=ORIK_COM_DEPLOYMENT=/etc/vehicle-sim/deployment.json
+ExecStart=/usr/local/bin/vehicle_sim --scenario /usr/local/share/vehicle-sim/%i.json
+UNIT
+
+# ---- boot
+# --keep-unit: without it nspawn asks the host's systemd for a scope of its own, and fails where
+# the host's PID 1 is not systemd ("Failed to open system bus").
+say "booting the container"
+systemd-nspawn --boot --private-network --register=no --keep-unit --console=read-only --quiet -D "$machine" \
+  >"$work/container.log" 2>&1 &
+nspawn_pid=$!
+for ((i = 0; i < 600; i++)); do
+  leader="$(pgrep -P "$nspawn_pid" -x systemd || true)"
+  [[ -n "$leader" ]] && break
+  kill -0 "$nspawn_pid" 2>/dev/null || { cat "$work/container.log" >&2; fail "the container did not boot"; }
+  sleep 0.1
+done
+[[ -n "$leader" ]] || fail "no systemd in the container"
+booted() {
+  local state
+  state="$(in_container systemctl is-system-running 2>/dev/null || true)"
+  [[ "$state" == running || "$state" == degraded ]]
+}
+wait_until 120 "the container's boot" booted
+say "ok: systemd $(in_container systemctl --version | sed -n '1s/^systemd \([0-9]*\).*/\1/p') runs the container"
+
+# ---- install and start
+in_container dpkg -i /root/check/orik-gateway.deb </dev/null >"$work/dpkg.log" 2>&1 ||
+  { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
+# The vehicle: the gateway's shipped deployment, on an address of its own.
+in_container sh -c "sed 's/\"unicast\": \"127.0.0.1\"/\"unicast\": \"127.0.0.2\"/' $config/com_deployment.json \
+  >/etc/vehicle-sim/deployment.json"
+in_container grep -q '"unicast": "127.0.0.2"' /etc/vehicle-sim/deployment.json ||
+  fail "the shipped deployment has no unicast 127.0.0.1 to move the vehicle from"
+in_container systemctl start vehicle-sim@default
+stop_timeout="$(unit_seconds TimeoutStopSec)"
+watchdog="$(unit_seconds WatchdogSec)"
+abort_timeout="$(unit_seconds TimeoutAbortSec)"
+restart_delay="$(unit_seconds RestartSec)"
+
+# Type=notify: systemctl start returns once READY=1 has come.
+in_container systemctl start "$unit" || fail "the start failed"
+unit_is active || fail "not active after the start"
+[[ "$(http_status 8080)" == 200 ]] || fail "no HTTP 200 on port 8080"
+say "ok: READY, and HTTP 200 on [::1]:8080"
+
+pid="$(property MainPID "$unit")"
+sleep $((3 * watchdog))
+if [[ "$(property MainPID "$unit")" != "$pid" || "$(property NRestarts "$unit")" != 0 ]] || ! unit_is active; then
+  fail "the watchdog did not hold for $((3 * watchdog)) s"
+fi
+say "ok: the watchdog holds ($((3 * watchdog)) s, ${watchdog} s watchdog)"
+
+# ---- a crash and a hang are restarted
+signal SEGV "$pid"
+wait_until 30 "a restart after SIGSEGV" restarted_to 1
+(($(journal_count "$unit" "status=11/SEGV") >= 1)) || fail "the journal does not show the SIGSEGV"
+say "ok: restarted after SIGSEGV"
+
+pid="$(property MainPID "$unit")"
+started=$SECONDS
+signal STOP "$pid"
+hang_bound=$((watchdog + abort_timeout + restart_delay + 10))
+wait_until "$hang_bound" "a restart after SIGSTOP" restarted_to 2
+(($(journal_count "$unit" "Watchdog timeout") >= 1)) || fail "the journal does not show the watchdog"
+say "ok: a hang (SIGSTOP) is restarted after $((SECONDS - started)) s (watchdog ${watchdog} s, abort ${abort_timeout} s)"
+
+# ---- stops during a poll of a vehicle that answers no read
+in_container systemctl stop vehicle-sim@default
+in_container systemctl start vehicle-sim@silent_reads
+gets() {
+  journal_count vehicle-sim@silent_reads '"method":"Get"'
+}
+more_gets_than() {
+  (($(gets) > $1))
+}
+# Starts the gateway afresh and returns once its first poll is 2.5 s under way.
+start_silent_poll() {
+  local before
+  before="$(gets)"
+  in_container systemctl reset-failed "$unit" 2>/dev/null || true
+  in_container systemctl restart "$unit"
+  wait_until 30 "the gateway's first poll" more_gets_than "$before"
+  sleep 2.5
+}
+stopped_cleanly() {  # how, seconds it took
+  local state result
+  state="$(property ActiveState "$unit")"
+  result="$(property Result "$unit")"
+  [[ "$state" == inactive && "$result" == success ]] || fail "$1 during a silent poll: $state, result $result"
+  (($2 < stop_timeout)) || fail "$1 during a silent poll took $2 s, the stop timeout is $stop_timeout s"
+  say "ok: $1 during a silent poll ends inactive (result success) after $2 s (stop timeout $stop_timeout s)"
+}
+stopped() {
+  unit_is inactive || unit_is failed
+}
+
+start_silent_poll
+started=$SECONDS
+in_container systemctl stop "$unit"
+stopped_cleanly "systemctl stop" $((SECONDS - started))
+
+start_silent_poll
+restarts="$(property NRestarts "$unit")"
+started=$SECONDS
+signal TERM "$(property MainPID "$unit")"
+wait_until $((stop_timeout + 15)) "the end of the stop after an outside kill -TERM" stopped
+stopped_cleanly "an outside kill -TERM" $((SECONDS - started))
+sleep $((restart_delay + 1))
+if ! unit_is inactive || [[ "$(property NRestarts "$unit")" != "$restarts" ]]; then
+  fail "the gateway was started again after an outside kill -TERM"
+fi
+in_container systemctl stop vehicle-sim@silent_reads
+
+# ---- DLT: no daemon in the container
+(($(journal_count "$unit" "Remote logging cannot reach DLT: its FIFO /tmp/dlt does not exist") >= 1)) ||
+  fail "no Warn line about the missing DLT daemon in the journal"
+(($(journal_count "$unit" "cannot be chmoded") == 0)) || fail "libdlt's chmod complaint is in the journal"
+say "ok: without a DLT daemon the journal has the gateway's Warn line, and no complaint of libdlt"
+
+# ---- an edit of the configuration is kept across a reinstall
+in_container sed -i 's/"port": 8080/"port": 8081/' "$config/charging_management_core_conf.json"
+in_container dpkg -i /root/check/orik-gateway.deb </dev/null >"$work/dpkg.log" 2>&1 ||
+  { cat "$work/dpkg.log" >&2; fail "the reinstall failed"; }
+in_container grep -q '"port": 8081' "$config/charging_management_core_conf.json" ||
+  fail "the reinstall replaced the edited configuration"
+in_container systemctl reset-failed "$unit" 2>/dev/null || true
+in_container systemctl start "$unit"
+[[ "$(http_status 8081)" == 200 ]] || fail "no HTTP 200 on the edited port 8081"
+say "ok: the edited port (8081) is kept across a reinstall, and served"
+
+# ---- purge
+in_container systemctl enable "$unit" >/dev/null 2>&1
+in_container dpkg --purge orik-gateway </dev/null >"$work/dpkg.log" 2>&1 ||
+  { cat "$work/dpkg.log" >&2; fail "the purge failed"; }
+unit_is inactive || fail "the gateway still runs after the purge"
+[[ "$(property LoadState "$unit")" == not-found ]] || fail "systemd still knows the unit after the purge"
+left="$(in_container find / -xdev \( -path /proc -o -path /sys -o -path /run -o -path /root/check \
+  -o -path /var/log/journal \) -prune -o \( -name "*$name*" -o -path "/opt/*" -o -path "/etc/opt/*" \) -print)"
+[[ -z "$left" ]] || fail "the purge left: $left"
+say "ok: the purge leaves nothing behind"
+
+stop_container
+say "passed"
