@@ -9,3 +9,5 @@ run_options=(-DORIK_BUILD_TESTS=OFF -DORIK_BUILD_BENCH=OFF)
 # scripts/test.sh: the tests, and the benchmarks CI builds with them; options given after these
 # (such as -DORIK_BUILD_BENCH=OFF) win.
 test_options=(-DORIK_BUILD_TESTS=ON -DORIK_BUILD_BENCH=ON)
+# The benchmarks (bench/): whatever configured the folder before, these are added to its options.
+bench_options=(-DORIK_BUILD_BENCH=ON)

@@ -36,6 +36,11 @@ nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 if [[ -n "${SERVE_BIN:-}" ]]; then
   serve="$SERVE_BIN"
 else
+  # scripts/run.sh leaves the benchmarks out of the folder it configures: they go back in here,
+  # with every other option as the folder has it.
+  # shellcheck source=scripts/options.sh
+  source "$root/scripts/options.sh"
+  cmake -S "$root" -B "$build" -G Ninja "${bench_options[@]}" >/dev/null
   cmake --build "$build" --target rubo_http_serve >/dev/null
   serve="$build/bench/http/rubo_http_serve"
 fi
