@@ -236,8 +236,9 @@ stopped_cleanly() {  # how, seconds it took
   (($2 < stop_timeout)) || fail "$1 during a silent poll took $2 s, the stop timeout is $stop_timeout s"
   say "ok: $1 during a silent poll ends inactive (result success) after $2 s (stop timeout $stop_timeout s)"
 }
-stopped() {
-  unit_is inactive || unit_is failed
+# The stop has ended, or systemd has ended it and started the gateway again.
+stopped_or_restarted() {
+  unit_is inactive || unit_is failed || [[ "$(property NRestarts "$unit")" != "$restarts" ]]
 }
 
 start_silent_poll
@@ -249,7 +250,10 @@ start_silent_poll
 restarts="$(property NRestarts "$unit")"
 started=$SECONDS
 signal TERM "$(property MainPID "$unit")"
-wait_until $((stop_timeout + 15)) "the end of the stop after an outside kill -TERM" stopped
+wait_until $((stop_timeout + 15)) "the end of the stop after an outside kill -TERM" stopped_or_restarted
+if [[ "$(property NRestarts "$unit")" != "$restarts" ]]; then
+  fail "systemd ended the stop after an outside kill -TERM and started the gateway again"
+fi
 stopped_cleanly "an outside kill -TERM" $((SECONDS - started))
 sleep $((restart_delay + 1))
 if ! unit_is inactive || [[ "$(property NRestarts "$unit")" != "$restarts" ]]; then
