@@ -69,6 +69,7 @@ stop_container() {
   rm -rf "$machine"
 }
 trap stop_container EXIT
+trap 'exit 1' INT TERM
 
 # Runs the command until it succeeds, at most `seconds` long.
 wait_until() {
