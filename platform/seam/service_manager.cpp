@@ -86,21 +86,18 @@ void ForgetStopRequest() {
 }
 
 bool NotifyServiceManager(const std::string& state) {
+  if (state == kStopping) {
+    stopRequested.store(true);
+  }
   // An empty name is no socket: libsystemd would refuse it with EINVAL, and a start-up must not
   // fail for want of a service manager that is not there.
   const char* socket = std::getenv(kNotifySocketVariable);
   if (socket == nullptr || *socket == '\0') {
-    if (state == kStopping) {
-      stopRequested.store(true);
-    }
     return true;
   }
   std::lock_guard lock(sendMutex);
-  if (state == kStopping) {
-    stopRequested.store(true);
-  }
-  // Read once, just before the send: a signal after this point finds its "STOPPING=1" sent with
-  // the next report.
+  // Read as late as can be, just before the send; only a signal in the microseconds between this
+  // read and the send lets one more ping out (the handler cannot wait for a lock).
   if (!stopRequested.load()) {
     return Send(socket, state);
   }
