@@ -58,6 +58,9 @@ class ObservingTransport final : public transport::Transport {
     inner_->NotifySubscriber(std::move(message), eventgroupId, subscriberId);
   }
   void Send(transport::Message message) override { inner_->Send(std::move(message)); }
+  void Forget(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t sessionId) override {
+    inner_->Forget(serviceId, instanceId, sessionId);
+  }
   void PostHeartbeat(std::function<void()> answered) override { inner_->PostHeartbeat(std::move(answered)); }
 
  private:
