@@ -323,12 +323,13 @@ void VehicleSimulator::OnRequest(const FieldInfo& field, Method method, const tr
       MergeElements(value, written, field.identityMember, true);
       EndpointOf(field.service).provider->SetField(EventIdOf(field), field.encode(value));
     }
+    responder.Reply(mode.returnCode, mode.returnCode == 0 ? std::move(payload) : std::vector<std::uint8_t>{});
+    // Reported once sent: whatever the simulator sends after the report follows the answer.
     Emit({{"event", "answer"},
           {"service", ServiceName(field.service)},
           {"field", field.name},
           {"method", MethodName(method)},
           {"return_code", mode.returnCode}});
-    responder.Reply(mode.returnCode, mode.returnCode == 0 ? std::move(payload) : std::vector<std::uint8_t>{});
   };
   if (mode.delay.count() == 0) {
     answer();
