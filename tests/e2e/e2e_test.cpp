@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <chrono>
@@ -667,30 +668,40 @@ TEST_F(EndToEnd, ServiceLostAndBackDeregistersRegistersAndValuesFlowAgain) {
                              [](const json& e) { return e.value("currentValue", 0.0) == 7.5; }));
 }
 
-TEST_F(EndToEnd, AVehicleThatRestartsIsFoundOnceAndAnswersWritesFromItsOffer) {
+// The vehicle stops cleanly (withdrawing its offers) or is killed, and starts again at the same
+// address from its first session: the gateway finds it once, writes are answered from the offer
+// on and its values flow again. A killed vehicle is seen to have restarted by its sessions.
+class VehicleRestarts : public EndToEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VehicleRestarts, AreOneLossAndWritesAreAnsweredFromTheNewOffer) {
+  const bool clean = GetParam();
   Start();
   const std::string path = PathOf("/ChargingManagementCore/switchControls", "immediateChargingOptionsAutounlockAc");
   ASSERT_FALSE(path.empty());
-  const auto loggedFrom = [&](std::size_t from, const std::string& text) {
-    return gateway_->WaitForLog(
-        [&, seen = std::size_t{0}](const LogLine& line) mutable { return seen++ >= from && line.text == text; },
-        kBound);
-  };
-  // A clean stop: the vehicle withdraws its offers.
-  ASSERT_TRUE(Send({{"command", "quit"}}));
-  ASSERT_TRUE(sim_->WaitForExit(kBound).has_value());
-  ASSERT_TRUE(loggedFrom(0, "[Rubo] Will Unregister services"));
-  for (const char* service : {"ChargingManagementCore", "RouteBasedEnergyContents"}) {
-    ASSERT_TRUE(gateway_->WaitForLog(
-        [&](const LogLine& line) {
-          return line.text.find(service) != std::string::npos && line.text.ends_with(" no longer offered");
-        },
-        kBound));
+  if (clean) {
+    ASSERT_TRUE(Send({{"command", "quit"}}));
+    ASSERT_TRUE(sim_->WaitForExit(kBound).has_value());
+    for (const char* service : {"ChargingManagementCore", "RouteBasedEnergyContents"}) {
+      ASSERT_TRUE(gateway_->WaitForLog(
+          [&](const LogLine& line) {
+            return line.text.find(service) != std::string::npos && line.text.ends_with(" no longer offered");
+          },
+          kBound));
+    }
+    ASSERT_TRUE(gateway_->WaitForLog([](const LogLine& line) { return line.text == "[Rubo] Will Unregister services"; },
+                                     kBound));
+  } else {
+    ASSERT_TRUE(sim_->Signal(SIGKILL));
+    ASSERT_TRUE(sim_->WaitForExit(kBound).has_value());
   }
   const std::size_t restarted = gateway_->Logs().size();
-  StartVehicle(json::object());  // the same vehicle, at the same address, from its first session
+  StartVehicle(json::object());
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(loggedFrom(restarted, "[Rubo] Will Register services"));
+  ASSERT_TRUE(gateway_->WaitForLog(
+      [&, seen = std::size_t{0}](const LogLine& line) mutable {
+        return seen++ >= restarted && line.text == "[Rubo] Will Register services";
+      },
+      kBound));
   for (int i = 0; i < 10; ++i) {
     const auto reply = Post(path, {{"switchValue", i % 2 == 0 ? "permanent" : "off"}});
     EXPECT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
@@ -699,17 +710,30 @@ TEST_F(EndToEnd, AVehicleThatRestartsIsFoundOnceAndAnswersWritesFromItsOffer) {
   Notify("valueIndications", json::parse(R"([{"type": "chargingProcessInformationCurrentSoc", "currentValue": 33}])"));
   EXPECT_TRUE(WaitForElement("/ChargingManagementCore/valueIndications", "chargingProcessInformationCurrentSoc",
                              [](const json& e) { return e.value("currentValue", 0.0) == 33.0; }));
+  // What the gateway said of the vehicle's availability since it was gone.
   std::vector<std::string> since;
   const auto logs = gateway_->Logs();
   for (std::size_t i = restarted; i < logs.size(); ++i) {
     const auto& text = logs[i].text;
     if (text.starts_with("[Rubo] Will ") || text.find("has restarted") != std::string::npos ||
         text.find("no longer offered") != std::string::npos) {
-      since.push_back(text);
+      since.push_back(text.find("has restarted") != std::string::npos ? "has restarted" : text);
     }
   }
-  EXPECT_EQ(since, std::vector<std::string>{"[Rubo] Will Register services"});
+  if (clean) {
+    EXPECT_EQ(since, std::vector<std::string>{"[Rubo] Will Register services"});
+  } else {
+    // Found again once: the loss (by its sessions, or by its offer's expiry), then the offer.
+    ASSERT_FALSE(since.empty());
+    EXPECT_EQ(since.back(), "[Rubo] Will Register services");
+    EXPECT_EQ(std::count(since.begin(), since.end(), "[Rubo] Will Register services"), 1);
+    EXPECT_EQ(std::count(since.begin(), since.end(), "[Rubo] Will Unregister services"), 1);
+    EXPECT_LE(std::count(since.begin(), since.end(), "has restarted"), 1);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Vehicle, VehicleRestarts, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "StoppedCleanly" : "Killed"; });
 
 // ---- a late poll answer and newer values
 
