@@ -33,6 +33,16 @@ std::int64_t NumberOrPlaceholder(const ara::core::Optional<T>& value) {
   return value.has_value() ? static_cast<std::int64_t>(Number(*value)) : kAbsentPlaceholder;
 }
 
+// The element's field and type; a field without types is one element. Only called with a type present.
+template <typename Element>
+orik::someipClient::ElementArrivals::Key ElementOf(SOMEIP_RESOURCE_TYPE resource, const Element& element) {
+  std::uint32_t type = 0;
+  if constexpr (requires { element.type; }) {
+    type = static_cast<std::uint32_t>(Number(*element.type));
+  }
+  return {static_cast<std::uint32_t>(resource), type};
+}
+
 }  // namespace
 
 struct ChargingManagementCoreListener::WriteTexts {
@@ -121,7 +131,8 @@ void ChargingManagementCoreListener::StartListeningToSomeIp() {
 // ---- relays
 
 template <typename Field, bool kFromNotification>
-void ChargingManagementCoreListener::RelayElement(const typename Field::Element& element) {
+void ChargingManagementCoreListener::RelayElement(const typename Field::Element& element,
+                                                  ara::com::ArrivalTime arrival) {
   constexpr std::string_view noTypeText = kFromNotification ? Field::kTexts.noType : Field::kTexts.getNoType;
   if constexpr (Field::kHasType) {
     if (!element.type.has_value()) {
@@ -134,10 +145,18 @@ void ChargingManagementCoreListener::RelayElement(const typename Field::Element&
   if constexpr (kFromNotification && Field::kResource == SOMEIP_RESOURCE_TYPE::CHARGING_PROCESS_INFORMATION) {
     LogChargingProcessInformation(element);
   }
+  const auto key = ElementOf(Field::kResource, element);
+  std::lock_guard relaying(relayMutexes_[static_cast<std::size_t>(Field::kResource)]);
+  // A value older than the one shown (a poll answer collected after a newer notification, or a
+  // notification handled after a newer poll answer or accepted write) is not relayed over it.
+  if (!arrivals_.IsCurrent(key, arrival)) {
+    return;
+  }
   // One copy per relay: the entry point empties the pointer at shutdown while the middleware
   // may still be relaying; such a late relay is dropped.
   if (const auto mediator = Mediator()) {
     Field::Relay(*mediator, element);
+    arrivals_.Shown(key, arrival);
   }
 }
 
@@ -182,12 +201,15 @@ void ChargingManagementCoreListener::HandleNotification() {
     return;
   }
   logger_.LogInfo() << Field::kTexts.countPrefix << samples.size() << "elements in the CachedSamples...";
-  for (const auto& sample : samples) {
-    if (!sample) {
+  const std::vector<ara::com::ArrivalTime> arrivals = proxyWrapper_->GetCachedArrivals(Field::kResource);
+  const auto handled = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (!samples[i]) {
       continue;
     }
-    for (const auto& element : *sample) {
-      RelayElement<Field, true>(element);
+    const auto arrival = arrivals.size() == samples.size() ? arrivals[i] : handled;
+    for (const auto& element : *samples[i]) {
+      RelayElement<Field, true>(element, arrival);
     }
   }
   // Reached only when every sample was relayed: after an exception the samples stay cached and
@@ -229,7 +251,8 @@ void ChargingManagementCoreListener::FetchData() {
 template <typename Field>
 void ChargingManagementCoreListener::ProcessGet(const std::chrono::milliseconds& wait) {
   using Element = typename Field::Element;
-  const CmcGetVariant result = proxyWrapper_->SomeIp_Get(Field::kResource, wait);
+  ara::com::ArrivalTime arrival;
+  const CmcGetVariant result = proxyWrapper_->SomeIp_GetArrived(Field::kResource, wait, arrival);
   const std::vector<Element> values = boost::get<std::vector<Element>>(result);
   if (values.empty()) {
     logger_.LogInfo() << Field::kTexts.getFailed;
@@ -237,7 +260,7 @@ void ChargingManagementCoreListener::ProcessGet(const std::chrono::milliseconds&
   }
   logger_.LogInfo() << "[SomeIp][SomeIpGET -> Rubo] There are " << values.size() << Field::kTexts.getCountSuffix;
   for (const auto& element : values) {
-    RelayElement<Field, false>(element);
+    RelayElement<Field, false>(element, arrival);
   }
 }
 
@@ -254,7 +277,8 @@ SOMEIP_RESPONSE_TYPE ChargingManagementCoreListener::Write(SOMEIP_RESOURCE_TYPE 
     const CmcSetVariant value{element};
     // The wrapper reports an error answer by throwing it, so a write the vehicle refused is
     // never reported as success.
-    const bool timedOut = proxyWrapper_->SomeIp_Set(type, value, writeWait_);
+    ara::com::ArrivalTime arrival;
+    const bool timedOut = proxyWrapper_->SomeIp_SetArrived(type, value, writeWait_, arrival);
     logger_.LogInfo() << texts.setEnded;
     if (timedOut) {
       logger_.LogInfo() << texts.timeout;
@@ -262,6 +286,12 @@ SOMEIP_RESPONSE_TYPE ChargingManagementCoreListener::Write(SOMEIP_RESOURCE_TYPE 
     }
     if (!texts.response.empty()) {
       logger_.LogInfo() << texts.response;
+    }
+    // The REST side applies the accepted write: older values of the element that are still on
+    // their way (a poll answer not yet collected, a notification not yet handled) stay out.
+    // A reset is only shown once the vehicle reports it.
+    if constexpr (requires { element.type; }) {
+      arrivals_.Shown(ElementOf(type, element), arrival);
     }
     return SOMEIP_RESPONSE_TYPE::RESPONSE_RECEIVED;
   } catch (const std::exception& e) {

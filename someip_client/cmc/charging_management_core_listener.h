@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "interfaces/comm_mngr/partner_slot.h"
 #include "interfaces/get_futures/abstract_get_futures.h"
 #include "service_types/chargingmanagementcore/datatypes.h"
+#include "someip_client/common/element_arrivals.h"
 #include "someip_client/common/timing_constants.h"
 #include "someip_client/interfaces/charging_management_core_proxy_interface.h"
 #include "someip_client/interfaces/cmc_fields.h"
@@ -84,7 +87,7 @@ class ChargingManagementCoreListener : public orik::getFutures::Abstract_GetFutu
   template <typename Field>
   void ProcessGet(const std::chrono::milliseconds& wait);
   template <typename Field, bool kFromNotification>
-  void RelayElement(const typename Field::Element& element);
+  void RelayElement(const typename Field::Element& element, ara::com::ArrivalTime arrival);
   template <typename Field>
   void SubscribeField(void (ChargingManagementCoreListener::*handler)());
   template <typename Element>
@@ -97,6 +100,13 @@ class ChargingManagementCoreListener : public orik::getFutures::Abstract_GetFutu
   orik::commMngr::PartnerSlot<orik::commMngr::CommMngrSomeipSideInterface> mediator_;
   std::chrono::milliseconds readWait_;
   std::chrono::seconds writeWait_;
+  // What each element shows and when it reached the gateway; one relay per field at a time, so
+  // that the check and the update it allows are one step (the poll and a notification handler
+  // may relay the same element at once).
+  orik::someipClient::ElementArrivals arrivals_;
+  std::array<std::mutex,
+             static_cast<std::size_t>(orik::enums::SOMEIP_RESOURCE_TYPE::BATTERY_PRECONDITIONING_ENERGIES) + 1>
+      relayMutexes_;
 };
 
 }  // namespace orik::chargingManagementCoreListener

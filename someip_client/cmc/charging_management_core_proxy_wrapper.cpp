@@ -41,6 +41,7 @@ struct NotifierOps {
   void (*update)(Proxy&);
   CmcCachedSamplesVariant (*getCachedSamples)(Proxy&);
   void (*cleanup)(Proxy&);
+  std::vector<ara::com::ArrivalTime> (*getCachedArrivals)(Proxy&);
 };
 
 template <typename F>
@@ -50,6 +51,7 @@ constexpr NotifierOps kNotifierOps{
     [](Proxy& proxy) { F::Member(proxy).Update(); },
     [](Proxy& proxy) { return CmcCachedSamplesVariant{F::Member(proxy).GetCachedSamples()}; },
     [](Proxy& proxy) { F::Member(proxy).Cleanup(); },
+    [](Proxy& proxy) { return F::Member(proxy).GetCachedArrivals(); },
 };
 
 // One look-up per call, whatever the field: no switch over the types.
@@ -96,6 +98,11 @@ CmcCachedSamplesVariant ChargingManagementCoreProxyWrapper::GetCachedSamples(SOM
     return CmcCachedSamplesVariant{};
   }
   return ops->getCachedSamples(*RequireProxy());
+}
+
+std::vector<ara::com::ArrivalTime> ChargingManagementCoreProxyWrapper::GetCachedArrivals(SOMEIP_RESOURCE_TYPE type) {
+  const auto* ops = NotifierOf(type);
+  return ops != nullptr ? ops->getCachedArrivals(*RequireProxy()) : std::vector<ara::com::ArrivalTime>{};
 }
 
 void ChargingManagementCoreProxyWrapper::Cleanup(SOMEIP_RESOURCE_TYPE type) {

@@ -43,6 +43,11 @@ class ChargingManagementCoreProxyWrapper : public ChargingManagementCoreProxyInt
                   const std::chrono::seconds& wait) override;
   bool IsProxyNull() override;
   void CreateServiceProxy(CmcServiceHandle handle) override;
+  CmcGetVariant SomeIp_GetArrived(orik::enums::SOMEIP_RESOURCE_TYPE type, const std::chrono::milliseconds& wait,
+                                  ara::com::ArrivalTime& arrival) override;
+  bool SomeIp_SetArrived(orik::enums::SOMEIP_RESOURCE_TYPE type, const CmcSetVariant& value,
+                         const std::chrono::seconds& wait, ara::com::ArrivalTime& arrival) override;
+  std::vector<ara::com::ArrivalTime> GetCachedArrivals(orik::enums::SOMEIP_RESOURCE_TYPE type) override;
 
  private:
   template <typename F>
@@ -53,17 +58,19 @@ class ChargingManagementCoreProxyWrapper : public ChargingManagementCoreProxyInt
 
   // A field's read and write, reached by resource type through one table each (null for a type
   // the operation does not serve); the notifier operations have a table of their own.
-  using CollectOp = CmcGetVariant (*)(ChargingManagementCoreProxyWrapper&, const std::chrono::milliseconds&);
-  using WriteOp = bool (*)(ChargingManagementCoreProxyWrapper&, const CmcSetVariant&, const std::chrono::seconds&);
+  using CollectOp = CmcGetVariant (*)(ChargingManagementCoreProxyWrapper&, const std::chrono::milliseconds&,
+                                      ara::com::ArrivalTime&);
+  using WriteOp = bool (*)(ChargingManagementCoreProxyWrapper&, const CmcSetVariant&, const std::chrono::seconds&,
+                           ara::com::ArrivalTime&);
   static CollectOp CollectOf(orik::enums::SOMEIP_RESOURCE_TYPE type);
   static WriteOp WriteOf(orik::enums::SOMEIP_RESOURCE_TYPE type);
 
   // The held proxy, or the service-not-available exception when none was created yet.
   std::shared_ptr<Proxy> RequireProxy() const { return proxy_.Require(); }
   template <typename F>
-  CmcGetVariant Collect(const std::chrono::milliseconds& wait);
+  CmcGetVariant Collect(const std::chrono::milliseconds& wait, ara::com::ArrivalTime& arrival);
   template <typename F>
-  bool Write(const CmcSetVariant& value, const std::chrono::seconds& wait);
+  bool Write(const CmcSetVariant& value, const std::chrono::seconds& wait, ara::com::ArrivalTime& arrival);
 
   // Written by the find-service thread, read by the poll, request and handler threads.
   orik::someipClient::ServiceProxySlot<Proxy> proxy_;

@@ -23,7 +23,8 @@ void ChargingManagementCoreProxyWrapper::PrepareGets() {
 }
 
 template <typename F>
-CmcGetVariant ChargingManagementCoreProxyWrapper::Collect(const std::chrono::milliseconds& wait) {
+CmcGetVariant ChargingManagementCoreProxyWrapper::Collect(const std::chrono::milliseconds& wait,
+                                                          ara::com::ArrivalTime& arrival) {
   auto& slot = std::get<ReadSlot<F>>(readSlots_);
   if (!slot.valid()) {
     throw std::future_error(std::future_errc::no_state);
@@ -32,16 +33,15 @@ CmcGetVariant ChargingManagementCoreProxyWrapper::Collect(const std::chrono::mil
     // Left in its slot: a later call may still collect it.
     return CmcGetVariant{std::vector<typename F::Element>{}};
   }
-  return CmcGetVariant{slot.get()};
+  return CmcGetVariant{slot.get(arrival)};
 }
 
 ChargingManagementCoreProxyWrapper::CollectOp ChargingManagementCoreProxyWrapper::CollectOf(SOMEIP_RESOURCE_TYPE type) {
   static constexpr auto kTable = orik::someipClient::ResourceTable<CollectOp>(
       fields::All{},
       []<typename F>() -> CollectOp {
-        return [](ChargingManagementCoreProxyWrapper& wrapper, const std::chrono::milliseconds& wait) {
-          return wrapper.Collect<F>(wait);
-        };
+        return [](ChargingManagementCoreProxyWrapper& wrapper, const std::chrono::milliseconds& wait,
+                  ara::com::ArrivalTime& arrival) { return wrapper.Collect<F>(wait, arrival); };
       },
       nullptr);
   const auto index = static_cast<std::size_t>(type);
@@ -50,12 +50,19 @@ ChargingManagementCoreProxyWrapper::CollectOp ChargingManagementCoreProxyWrapper
 
 CmcGetVariant ChargingManagementCoreProxyWrapper::SomeIp_Get(SOMEIP_RESOURCE_TYPE type,
                                                              const std::chrono::milliseconds& wait) {
+  ara::com::ArrivalTime arrival;
+  return SomeIp_GetArrived(type, wait, arrival);
+}
+
+CmcGetVariant ChargingManagementCoreProxyWrapper::SomeIp_GetArrived(SOMEIP_RESOURCE_TYPE type,
+                                                                    const std::chrono::milliseconds& wait,
+                                                                    ara::com::ArrivalTime& arrival) {
   const CollectOp collect = CollectOf(type);
   if (collect == nullptr) {
     logger_.LogInfo() << "[cmcwrapper] Get not implemented for this someip data type.";
     return CmcGetVariant{};
   }
-  return collect(*this, wait);
+  return collect(*this, wait, arrival);
 }
 
 }  // namespace orik::chargingManagementCoreListener

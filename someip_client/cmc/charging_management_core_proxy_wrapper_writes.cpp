@@ -17,7 +17,8 @@ namespace orik::chargingManagementCoreListener {
 using orik::enums::SOMEIP_RESOURCE_TYPE;
 
 template <typename F>
-bool ChargingManagementCoreProxyWrapper::Write(const CmcSetVariant& value, const std::chrono::seconds& wait) {
+bool ChargingManagementCoreProxyWrapper::Write(const CmcSetVariant& value, const std::chrono::seconds& wait,
+                                               ara::com::ArrivalTime& arrival) {
   using Element = typename F::Element;
   const Element& element = boost::get<Element>(value);
   const auto proxy = RequireProxy();
@@ -33,10 +34,17 @@ bool ChargingManagementCoreProxyWrapper::Write(const CmcSetVariant& value, const
     std::get<WriteSlot<F>>(writeSlots_) = own;
   }
   if (own->wait_for(wait) != std::future_status::ready) {
+    // Nobody waits any longer: with the last reference gone the call is forgotten, and an answer
+    // coming later is dropped rather than kept until the next write of the field.
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    auto& slot = std::get<WriteSlot<F>>(writeSlots_);
+    if (slot == own) {
+      slot.reset();
+    }
     return true;
   }
   // An answer carrying an error is thrown, so the caller reports a failed write.
-  static_cast<void>(own->get());
+  static_cast<void>(own->get(arrival));
   return false;
 }
 
@@ -46,7 +54,8 @@ ChargingManagementCoreProxyWrapper::WriteOp ChargingManagementCoreProxyWrapper::
       []<typename F>() -> WriteOp {
         if constexpr (F::kWritable) {
           return [](ChargingManagementCoreProxyWrapper& wrapper, const CmcSetVariant& value,
-                    const std::chrono::seconds& wait) { return wrapper.Write<F>(value, wait); };
+                    const std::chrono::seconds& wait,
+                    ara::com::ArrivalTime& arrival) { return wrapper.Write<F>(value, wait, arrival); };
         } else {
           return nullptr;
         }
@@ -58,12 +67,19 @@ ChargingManagementCoreProxyWrapper::WriteOp ChargingManagementCoreProxyWrapper::
 
 bool ChargingManagementCoreProxyWrapper::SomeIp_Set(SOMEIP_RESOURCE_TYPE type, const CmcSetVariant& value,
                                                     const std::chrono::seconds& wait) {
+  ara::com::ArrivalTime arrival;
+  return SomeIp_SetArrived(type, value, wait, arrival);
+}
+
+bool ChargingManagementCoreProxyWrapper::SomeIp_SetArrived(SOMEIP_RESOURCE_TYPE type, const CmcSetVariant& value,
+                                                           const std::chrono::seconds& wait,
+                                                           ara::com::ArrivalTime& arrival) {
   const WriteOp write = WriteOf(type);
   if (write == nullptr) {
     logger_.LogInfo() << "[cmcwrapper] Set not implemented for this data type.";
     return true;
   }
-  return write(*this, value, wait);
+  return write(*this, value, wait, arrival);
 }
 
 }  // namespace orik::chargingManagementCoreListener

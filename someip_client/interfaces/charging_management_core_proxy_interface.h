@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ara/com/find_service.h"
+#include "ara/com/types.h"
 #include "interfaces/enums/someip_types.h"
 #include "service_types/chargingmanagementcore/proxy/chargingmanagementcore_common.h"
 #include "someip_client/interfaces/cmc_variants.h"
@@ -43,6 +44,27 @@ class ChargingManagementCoreProxyInterface {
                           const std::chrono::seconds& wait) = 0;
   virtual bool IsProxyNull() = 0;
   virtual void CreateServiceProxy(CmcServiceHandle handle) = 0;
+
+  // The same as SomeIp_Get, and when the answer collected reached the gateway; without a
+  // middleware that knows, the moment it is collected.
+  virtual CmcGetVariant SomeIp_GetArrived(orik::enums::SOMEIP_RESOURCE_TYPE type, const std::chrono::milliseconds& wait,
+                                          ara::com::ArrivalTime& arrival) {
+    CmcGetVariant result = SomeIp_Get(type, wait);
+    arrival = std::chrono::steady_clock::now();
+    return result;
+  }
+  // The same as SomeIp_Set, and, when the answer came in time, when it reached the gateway.
+  virtual bool SomeIp_SetArrived(orik::enums::SOMEIP_RESOURCE_TYPE type, const CmcSetVariant& value,
+                                 const std::chrono::seconds& wait, ara::com::ArrivalTime& arrival) {
+    const bool timedOut = SomeIp_Set(type, value, wait);
+    arrival = std::chrono::steady_clock::now();
+    return timedOut;
+  }
+  // When each of the field's cached samples reached the gateway, in the order of
+  // GetCachedSamples; empty when unknown (the samples then count as arriving now).
+  virtual std::vector<ara::com::ArrivalTime> GetCachedArrivals(orik::enums::SOMEIP_RESOURCE_TYPE /*type*/) {
+    return {};
+  }
 };
 
 }  // namespace orik::chargingManagementCoreListener

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <chrono>
@@ -665,6 +666,129 @@ TEST_F(EndToEnd, ServiceLostAndBackDeregistersRegistersAndValuesFlowAgain) {
          json::parse(R"([{"type": "chargingProcessInformationChargePower", "currentValue": 7.5}])"));
   EXPECT_TRUE(WaitForElement("/ChargingManagementCore/valueIndications", "chargingProcessInformationChargePower",
                              [](const json& e) { return e.value("currentValue", 0.0) == 7.5; }));
+}
+
+// The vehicle stops cleanly (withdrawing its offers) or is killed, and starts again at the same
+// address from its first session: the gateway finds it once, writes are answered from the offer
+// on and its values flow again. A killed vehicle is seen to have restarted by its sessions.
+class VehicleRestarts : public EndToEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VehicleRestarts, AreOneLossAndWritesAreAnsweredFromTheNewOffer) {
+  const bool clean = GetParam();
+  Start();
+  const std::string path = PathOf("/ChargingManagementCore/switchControls", "immediateChargingOptionsAutounlockAc");
+  ASSERT_FALSE(path.empty());
+  if (clean) {
+    ASSERT_TRUE(Send({{"command", "quit"}}));
+    ASSERT_TRUE(sim_->WaitForExit(kBound).has_value());
+    for (const char* service : {"ChargingManagementCore", "RouteBasedEnergyContents"}) {
+      ASSERT_TRUE(gateway_->WaitForLog(
+          [&](const LogLine& line) {
+            return line.text.find(service) != std::string::npos && line.text.ends_with(" no longer offered");
+          },
+          kBound));
+    }
+    ASSERT_TRUE(gateway_->WaitForLog([](const LogLine& line) { return line.text == "[Rubo] Will Unregister services"; },
+                                     kBound));
+  } else {
+    ASSERT_TRUE(sim_->Signal(SIGKILL));
+    ASSERT_TRUE(sim_->WaitForExit(kBound).has_value());
+  }
+  const std::size_t restarted = gateway_->Logs().size();
+  StartVehicle(json::object());
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(gateway_->WaitForLog(
+      [&, seen = std::size_t{0}](const LogLine& line) mutable {
+        return seen++ >= restarted && line.text == "[Rubo] Will Register services";
+      },
+      kBound));
+  for (int i = 0; i < 10; ++i) {
+    const auto reply = Post(path, {{"switchValue", i % 2 == 0 ? "permanent" : "off"}});
+    EXPECT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
+  }
+  ASSERT_TRUE(Event({{"event", "subscription"}, {"fields", {"views"}}, {"subscribed", true}}));
+  Notify("valueIndications", json::parse(R"([{"type": "chargingProcessInformationCurrentSoc", "currentValue": 33}])"));
+  EXPECT_TRUE(WaitForElement("/ChargingManagementCore/valueIndications", "chargingProcessInformationCurrentSoc",
+                             [](const json& e) { return e.value("currentValue", 0.0) == 33.0; }));
+  // What the gateway said of the vehicle's availability since it was gone.
+  std::vector<std::string> since;
+  const auto logs = gateway_->Logs();
+  for (std::size_t i = restarted; i < logs.size(); ++i) {
+    const auto& text = logs[i].text;
+    if (text.starts_with("[Rubo] Will ") || text.find("has restarted") != std::string::npos ||
+        text.find("no longer offered") != std::string::npos) {
+      since.push_back(text.find("has restarted") != std::string::npos ? "has restarted" : text);
+    }
+  }
+  if (clean) {
+    EXPECT_EQ(since, std::vector<std::string>{"[Rubo] Will Register services"});
+  } else {
+    // Found again once: the loss (by its sessions, or by its offer's expiry), then the offer.
+    ASSERT_FALSE(since.empty());
+    EXPECT_EQ(since.back(), "[Rubo] Will Register services");
+    EXPECT_EQ(std::count(since.begin(), since.end(), "[Rubo] Will Register services"), 1);
+    EXPECT_EQ(std::count(since.begin(), since.end(), "[Rubo] Will Unregister services"), 1);
+    EXPECT_LE(std::count(since.begin(), since.end(), "has restarted"), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicle, VehicleRestarts, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "StoppedCleanly" : "Killed"; });
+
+// ---- a late poll answer and newer values
+
+// The first poll starts 5 s after the gateway: every field read before the one of the case stays
+// unanswered, so that the poll reaches it only 2 s per such field later, while the case's newer
+// value arrives and is shown.
+json PollReachingLate(const std::vector<std::string>& silentFields, const json& fields) {
+  json answers = json::array();
+  for (const auto& field : silentFields) {
+    answers.push_back({{"field", field}, {"method", "Get"}, {"never", true}});
+  }
+  return {{"fields", fields}, {"answers", answers}};
+}
+
+const std::vector<std::string> kReadBeforeValueIndications{
+    "chargingPlugs",      "chargingProcessInformation", "notificationMarkers", "notifications",
+    "oruUpdateApprovals", "pastErrorInformation",       "switchControls"};
+
+TEST_F(EndToEnd, APollAnswerCollectedLateNeverReplacesANewerNotification) {
+  const std::string soc = "chargingProcessInformationCurrentSoc";
+  Start(PollReachingLate(kReadBeforeValueIndications, {{"valueIndications", {{{"type", soc}, {"currentValue", 42}}}}}));
+  const std::string collection = "/ChargingManagementCore/valueIndications";
+  ASSERT_TRUE(Event({{"event", "answer"}, {"field", "valueIndications"}, {"method", "Get"}}));
+  Notify("valueIndications", {{{"type", soc}, {"currentValue", 77}}});
+  ASSERT_TRUE(WaitForElement(collection, soc, [](const json& e) { return e.value("currentValue", 0.0) == 77.0; }));
+  // The poll has collected the answer (42, older than the notification) and gone on.
+  ASSERT_TRUE(gateway_->WaitForLog(
+      [](const LogLine& line) {
+        return line.text.find(" elements in the views Get vector...") != std::string::npos ||
+               line.text.find("Get failed for views") != std::string::npos;
+      },
+      kBound));
+  EXPECT_EQ(Element(collection, soc).value("currentValue", 0.0), 77.0);
+}
+
+TEST_F(EndToEnd, APollAnswerCollectedLateNeverReplacesAnAcceptedWrite) {
+  const std::string target = "immediateChargingOptionsTargetSoc";
+  auto silent = kReadBeforeValueIndications;
+  silent.insert(silent.end(), {"valueIndications", "views", "resetToFactoryData"});
+  Start(PollReachingLate(
+      silent, {{"valueControls", {{{"type", target}, {"currentValue", 80}, {"minValue", 50}, {"maxValue", 100}}}}}));
+  const std::string path = PathOf("/ChargingManagementCore/valueControls", target);
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(Event({{"event", "answer"}, {"field", "valueControls"}, {"method", "Get"}}));
+  const auto reply = Post(path, {{"currentValue", 70}});
+  ASSERT_EQ(reply.status, 200u) << reply.body;
+  EXPECT_EQ(Get(path).Json().value("currentValue", 0), 70);
+  // The poll has collected the answer (80, older than the write's) and gone on.
+  ASSERT_TRUE(gateway_->WaitForLog(
+      [](const LogLine& line) {
+        return line.text.find("BidirectionalChargingModes Get vector...") != std::string::npos ||
+               line.text.find("Get failed for BidirectionalChargingModes") != std::string::npos;
+      },
+      kBound));
+  EXPECT_EQ(Get(path).Json().value("currentValue", 0), 70);
 }
 
 // ---- stopping under traffic

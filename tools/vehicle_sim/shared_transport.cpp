@@ -61,6 +61,9 @@ class SharedTransport::Part final : public transport::Transport {
     Inner().NotifySubscriber(std::move(message), eventgroupId, subscriberId);
   }
   void Send(transport::Message message) override { Inner().Send(std::move(message)); }
+  void Forget(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t sessionId) override {
+    Inner().Forget(serviceId, instanceId, sessionId);
+  }
   void PostHeartbeat(std::function<void()> answered) override { Inner().PostHeartbeat(std::move(answered)); }
 
  private:

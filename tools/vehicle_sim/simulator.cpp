@@ -58,6 +58,9 @@ class ObservingTransport final : public transport::Transport {
     inner_->NotifySubscriber(std::move(message), eventgroupId, subscriberId);
   }
   void Send(transport::Message message) override { inner_->Send(std::move(message)); }
+  void Forget(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t sessionId) override {
+    inner_->Forget(serviceId, instanceId, sessionId);
+  }
   void PostHeartbeat(std::function<void()> answered) override { inner_->PostHeartbeat(std::move(answered)); }
 
  private:
@@ -320,12 +323,13 @@ void VehicleSimulator::OnRequest(const FieldInfo& field, Method method, const tr
       MergeElements(value, written, field.identityMember, true);
       EndpointOf(field.service).provider->SetField(EventIdOf(field), field.encode(value));
     }
+    responder.Reply(mode.returnCode, mode.returnCode == 0 ? std::move(payload) : std::vector<std::uint8_t>{});
+    // Reported once sent: whatever the simulator sends after the report follows the answer.
     Emit({{"event", "answer"},
           {"service", ServiceName(field.service)},
           {"field", field.name},
           {"method", MethodName(method)},
           {"return_code", mode.returnCode}});
-    responder.Reply(mode.returnCode, mode.returnCode == 0 ? std::move(payload) : std::vector<std::uint8_t>{});
   };
   if (mode.delay.count() == 0) {
     answer();

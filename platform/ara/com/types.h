@@ -33,6 +33,10 @@ struct ServiceInterfaceDescription {
   std::uint16_t methods;
 };
 
+// When a message reached this process: the moment its transport handed it up. Answers and
+// notifications of one process are stamped on one clock, so that their order can be compared.
+using ArrivalTime = std::chrono::steady_clock::time_point;
+
 // How Update fills a notifier's sample cache.
 enum class EventCacheUpdatePolicy : std::uint8_t {
   // The cache is emptied and then holds the newest samples received since the last Update.
@@ -52,6 +56,14 @@ struct CallOutcome {
   std::optional<T> value;
   CallError error = CallError::kNone;
   std::exception_ptr applicationError;
+  ArrivalTime arrival{};  // of the answer; unset when none came
+};
+
+// Held by a call's future alone: when it goes, a call still waiting for its answer is forgotten,
+// so that calls nobody waits for any more never pile up.
+class CallTicket {
+ public:
+  virtual ~CallTicket() = default;
 };
 
 [[noreturn]] void ThrowCallError(CallError error, const std::exception_ptr& applicationError);
@@ -65,7 +77,9 @@ template <typename T>
 class Future {
  public:
   Future() noexcept = default;
-  explicit Future(std::future<internal::CallOutcome<T>> future) noexcept : future_(std::move(future)) {}
+  explicit Future(std::future<internal::CallOutcome<T>> future,
+                  std::unique_ptr<internal::CallTicket> ticket = nullptr) noexcept
+      : future_(std::move(future)), ticket_(std::move(ticket)) {}
 
   bool valid() const noexcept { return future_.valid(); }
   void wait() const { future_.wait(); }
@@ -79,10 +93,17 @@ class Future {
   }
 
   T get() {
+    ArrivalTime arrival;
+    return get(arrival);
+  }
+  // The same, and when the answer reached this process (also when it carries an error).
+  T get(ArrivalTime& arrival) {
     if (!future_.valid()) {
       throw std::future_error(std::future_errc::no_state);
     }
     internal::CallOutcome<T> outcome = future_.get();
+    ticket_.reset();
+    arrival = outcome.arrival;
     if (outcome.error != internal::CallError::kNone) {
       internal::ThrowCallError(outcome.error, outcome.applicationError);
     }
@@ -91,6 +112,7 @@ class Future {
 
  private:
   std::future<internal::CallOutcome<T>> future_;
+  std::unique_ptr<internal::CallTicket> ticket_;
 };
 
 // Accepts (true) or drops (false) one received sample; an empty filter accepts every sample.

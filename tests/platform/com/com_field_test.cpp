@@ -123,6 +123,10 @@ TEST_F(FieldTest, ALateAnswerToADroppedFutureIsHarmless) {
   EXPECT_EQ(Outcome(future), "value 2");
 }
 
+TEST_F(FieldTest, CallsWhoseFuturesAreDroppedNeverPileUp) {
+  ExpectAbandonedCallsNeverPileUp(*proxy, *provider, capture, "dropped: no call waits for it");
+}
+
 TEST_F(FieldTest, AnAnswerCanComeLaterFromAnotherThread) {
   std::promise<ara::com::ServiceProvider::Responder> kept;
   provider->SetMethodHandler(kAlphaGet, [&](const auto&, auto responder) { kept.set_value(responder); });

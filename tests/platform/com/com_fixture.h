@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ara/com/find_service.h"
@@ -64,6 +66,38 @@ class Gate {
  private:
   Watched<bool> open_;
 };
+
+// More calls than there are session ids, which the provider never answers, each future dropped
+// at once: none of them is kept waiting, so an answered call still succeeds afterwards, and the
+// late answer to one of them completes nothing and is traced. Whatever the transport.
+// `lateAnswerTrace` is part of the line that says where the late answer was dropped.
+inline void ExpectAbandonedCallsNeverPileUp(TestProxy& proxy, ara::com::ServiceProvider& provider,
+                                            const ara::log::ScopedCapture& capture, std::string_view lateAnswerTrace) {
+  constexpr std::size_t kAbandoned = 70000;
+  // The newest: a provider keeps the way back of its latest requests only.
+  Watched<std::optional<ara::com::ServiceProvider::Responder>> latest;
+  provider.SetMethodHandler(
+      kAlphaGet, [&latest](const auto&, auto responder) { latest.Change([&](auto& kept) { kept = responder; }); });
+  for (std::size_t i = 0; i < kAbandoned; ++i) {
+    static_cast<void>(proxy.alpha.Get());
+  }
+  auto answered = proxy.beta.Get();
+  ASSERT_EQ(answered.wait_for(kTimeout), std::future_status::ready);
+  EXPECT_NO_THROW(answered.get());
+  // The read of beta was taken after every read of alpha that reached the provider.
+  ASSERT_TRUE(latest.WaitFor([](const auto& kept) { return kept.has_value(); }));
+  latest.Get()->Reply(0, NumberCodec::Encode({1}));
+  EXPECT_TRUE(capture->WaitFor(
+      [&](const ara::log::Record& r) {
+        return r.contextId == "ACOM" && r.text.find(lateAnswerTrace) != std::string::npos;
+      },
+      kTimeout));
+  provider.SetMethodHandler(kAlphaGet,
+                            [](const auto&, auto responder) { responder.Reply(0, NumberCodec::Encode({2})); });
+  auto after = proxy.alpha.Get();
+  ASSERT_EQ(after.wait_for(kTimeout), std::future_status::ready);
+  EXPECT_EQ(after.get(), (Value{2}));
+}
 
 class ComFixture : public ::testing::Test {
  protected:

@@ -99,6 +99,12 @@ TEST_F(NetworkTest, ACallToAnInstanceThatStopsOfferingFailsAndLaterCallsThrowAtO
   EXPECT_THROW(proxy->alpha.Get(), ara::com::ServiceNotAvailableException);
 }
 
+TEST_F(NetworkTest, CallsWhoseFuturesAreDroppedNeverPileUp) {
+  Connect();
+  // The transport knows the request is no longer pending and drops the answer itself.
+  ExpectAbandonedCallsNeverPileUp(*proxy, *provider, capture, "(late or stray), dropped");
+}
+
 // Another SOME/IP stack on this host, as widely used ones open their SD socket: the wildcard
 // address on the SD port, shared with SO_REUSEADDR, a member of the SD group. The parameter says
 // whether it binds before the two stacks start.

@@ -253,6 +253,78 @@ TEST_F(ServiceDiscoveryTest, APeerHasRestartedWhenItsRebootFlagComesBackOrItsSes
   }
 }
 
+// A peer's life told as the SD messages it sends, on the multicast or the unicast channel, with
+// the clock moving between them: a clean restart (stop offer, then offers and acks from session 1
+// again) is one loss of the instance; a restart without a stop offer is still seen on either
+// channel.
+TEST_F(ServiceDiscoveryTest, APeerThatStopsAndStartsAgainIsOneRestartAndARebootIsSeenOnEitherChannel) {
+  enum class What : std::uint8_t { kOffer, kStop, kAck };
+  struct Step {
+    What what;
+    bool multicast;
+    std::uint16_t session;
+    bool reboot = true;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<Kind> events;
+  };
+  const auto offer = [](std::uint16_t session, bool reboot = true) {
+    return Step{What::kOffer, true, session, reboot};
+  };
+  const auto ack = [](std::uint16_t session, bool reboot = true) { return Step{What::kAck, false, session, reboot}; };
+  const Step stop{What::kStop, true, 5};
+  const std::vector<Case> cases{
+      {"clean restart, the ack comes first after the new offer",
+       {offer(1), ack(1), ack(2), offer(2), ack(3), offer(3), offer(4), stop, offer(1), ack(1), offer(2), ack(2)},
+       {Kind::kOffered, Kind::kGone, Kind::kOffered}},
+      {"clean restart after the flags went",
+       {offer(0xFFFF), offer(1, false), ack(0xFFFF), ack(1, false), stop, offer(1), ack(1), offer(2)},
+       {Kind::kOffered, Kind::kGone, Kind::kOffered}},
+      {"stop offer sent unicast",
+       {offer(1), ack(1), ack(2), {What::kStop, false, 3}, offer(1), ack(1), offer(2)},
+       {Kind::kOffered, Kind::kGone, Kind::kOffered}},
+      {"stopped and offered again without restarting",
+       {offer(1), ack(1), offer(2), ack(2), stop, offer(6), ack(3), offer(7)},
+       {Kind::kOffered, Kind::kGone, Kind::kOffered}},
+      {"reboot without stop seen on the multicast channel",
+       {offer(1), ack(1), offer(2), ack(2), offer(3), offer(1), ack(1), offer(2)},
+       {Kind::kOffered, Kind::kGone, Kind::kOffered}},
+      {"reboot without stop seen on the unicast channel first",
+       {offer(1), ack(1), offer(2), ack(2), ack(3), ack(1), offer(1), offer(2)},
+       {Kind::kOffered, Kind::kGone, Kind::kOffered}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sd::ServiceDiscovery fresh(host, Options());
+    now = start;
+    sd::SdActions actions;
+    fresh.Subscribe(kKey, kGroup, actions);
+    actions.clear();
+    std::vector<Kind> kinds;
+    for (const auto& step : c.steps) {
+      now += 100ms;
+      sip::SdEntry entry = OfferEntry(step.what == What::kStop ? 0 : 3);
+      if (step.what == What::kAck) {
+        entry = SubscribeEntry(3);
+        entry.type = sip::EntryType::kSubscribeEventgroupAck;
+        entry.options.clear();
+      }
+      fresh.Tick(now, actions);
+      fresh.OnMessage(With({entry}, step.reboot), step.session, kOwner, step.multicast, now, actions);
+      for (const auto& action : actions) {
+        if (const auto* event = std::get_if<sd::SdEvent>(&action)) {
+          kinds.push_back(event->kind);
+        }
+      }
+      actions.clear();
+    }
+    EXPECT_EQ(kinds, c.events);
+    EXPECT_NE(fresh.OfferOf(kKey), nullptr) << "offered at the end";
+  }
+}
+
 TEST_F(ServiceDiscoveryTest, SubscriptionsAreAckedRenewedEndedAndExpireOrAreRefused) {
   OfferHere();
   struct Case {

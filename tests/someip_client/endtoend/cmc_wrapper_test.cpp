@@ -85,6 +85,14 @@ struct CmcWrapper : ::testing::Test, ServiceFixture {
     ASSERT_FALSE(wrapper->IsProxyNull());
   }
   std::vector<std::string> Logs() const { return capture->Texts("PXWRP"); }
+  // The middleware has dropped an answer that no call waited for any more.
+  bool LateAnswerDropped() const {
+    return capture->WaitFor(
+        [](const ara::log::Record& r) {
+          return r.contextId == "ACOM" && r.text.find("dropped: no call waits for it") != std::string::npos;
+        },
+        kBound);
+  }
 
   std::shared_ptr<ChargingManagementCoreProxyWrapper> wrapper = std::make_shared<ChargingManagementCoreProxyWrapper>();
 };
@@ -272,7 +280,28 @@ TEST_F(CmcWrapper, AWriteSendsTheOneElementAndReportsTheAnswer) {
   EXPECT_FALSE(second.get());
   sets.At(1).Reply(0xFF);
   EXPECT_THROW(first.get(), ara::com::ServiceNotAvailableException);
-  sets.At(0).Reply(0);  // a late answer to the first write is dropped quietly
+  // The write that timed out was forgotten when its wait ended: its late answer completes nothing.
+  sets.At(0).Reply(0);
+  EXPECT_TRUE(LateAnswerDropped());
+}
+
+// A read replaced by the next poll's read is forgotten with it; the new one is still collected,
+// also by a second call after a first one that timed out.
+TEST_F(CmcWrapper, AReadReplacedByTheNextPollIsForgotten) {
+  Connect();
+  HeldReplies views;
+  AnswerEveryCmcGetEmpty();
+  cmc.SetMethodHandler(CmcGetMethod("views"), views.Handler());
+  wrapper->PrepareGets();
+  wrapper->PrepareGets();
+  ASSERT_TRUE(views.WaitForCount(2));
+  views.At(0).Reply(0, zrt::services::tlv::encode_field_value(std::vector<cmc::DT_views_struct>{}));
+  EXPECT_TRUE(LateAnswerDropped());
+  EXPECT_TRUE(boost::get<std::vector<cmc::DT_views_struct>>(wrapper->SomeIp_Get(R::VIEWS, 0ms)).empty());
+  cmc::DT_views_struct view;
+  Put(view.type, 2);
+  views.At(1).Reply(0, zrt::services::tlv::encode_field_value(std::vector<cmc::DT_views_struct>{view}));
+  EXPECT_EQ(boost::get<std::vector<cmc::DT_views_struct>>(wrapper->SomeIp_Get(R::VIEWS, kBound)).size(), 1u);
 }
 
 }  // namespace

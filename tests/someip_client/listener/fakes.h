@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -239,6 +240,10 @@ class FakeCmcWrapper : public orik::chargingManagementCoreListener::ChargingMana
   std::function<void()> onPrepareGets;
   std::function<bool(SOMEIP_RESOURCE_TYPE, const orik::chargingManagementCoreListener::CmcSetVariant&)> onSet;
   std::vector<orik::chargingManagementCoreListener::CmcSetVariant> written;
+  // When the answers and samples reached the gateway; left out: when the listener takes them.
+  std::map<SOMEIP_RESOURCE_TYPE, ara::com::ArrivalTime> readArrivals;
+  std::map<SOMEIP_RESOURCE_TYPE, std::vector<ara::com::ArrivalTime>> cachedArrivals;
+  std::optional<ara::com::ArrivalTime> setArrival;
 
   bool StartFindService(Listener handler) override {
     calls.Add("StartFindService");
@@ -288,6 +293,25 @@ class FakeCmcWrapper : public orik::chargingManagementCoreListener::ChargingMana
   void CreateServiceProxy(orik::chargingManagementCoreListener::CmcServiceHandle handle) override {
     calls.Add("CreateServiceProxy " + std::string(handle.GetInstanceId().ToString()));
     proxyNull = false;
+  }
+  orik::chargingManagementCoreListener::CmcGetVariant SomeIp_GetArrived(SOMEIP_RESOURCE_TYPE type,
+                                                                        const std::chrono::milliseconds& wait,
+                                                                        ara::com::ArrivalTime& arrival) override {
+    auto result = ChargingManagementCoreProxyInterface::SomeIp_GetArrived(type, wait, arrival);
+    if (const auto it = readArrivals.find(type); it != readArrivals.end()) {
+      arrival = it->second;
+    }
+    return result;
+  }
+  bool SomeIp_SetArrived(SOMEIP_RESOURCE_TYPE type, const orik::chargingManagementCoreListener::CmcSetVariant& value,
+                         const std::chrono::seconds& wait, ara::com::ArrivalTime& arrival) override {
+    const bool timedOut = ChargingManagementCoreProxyInterface::SomeIp_SetArrived(type, value, wait, arrival);
+    arrival = setArrival.value_or(arrival);
+    return timedOut;
+  }
+  std::vector<ara::com::ArrivalTime> GetCachedArrivals(SOMEIP_RESOURCE_TYPE type) override {
+    const auto it = cachedArrivals.find(type);
+    return it == cachedArrivals.end() ? std::vector<ara::com::ArrivalTime>{} : it->second;
   }
 
   // What a read that timed out gives: the field's alternative, empty. Defined in fakes.cpp, so

@@ -29,6 +29,24 @@ std::optional<std::uint16_t> ParseInstance(const InstanceIdentifier& instance) {
   return static_cast<std::uint16_t>(value);
 }
 
+class PendingCallTicket final : public CallTicket {
+ public:
+  PendingCallTicket(std::weak_ptr<RuntimeCore> core, std::uint16_t session, std::uint64_t id)
+      : core_(std::move(core)), session_(session), id_(id) {}
+  ~PendingCallTicket() override {
+    if (auto core = core_.lock()) {
+      core->Forget(session_, id_);
+    }
+  }
+  PendingCallTicket(const PendingCallTicket&) = delete;
+  PendingCallTicket& operator=(const PendingCallTicket&) = delete;
+
+ private:
+  std::weak_ptr<RuntimeCore> core_;
+  std::uint16_t session_;
+  std::uint64_t id_;
+};
+
 }  // namespace
 
 // ---- Search ----
@@ -293,9 +311,10 @@ void RuntimeCore::OnAvailability(std::uint16_t serviceId, std::uint16_t instance
   }
 }
 
-void RuntimeCore::Call(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t methodId,
-                       std::vector<std::uint8_t> payload, ReplyCallback callback) {
+std::unique_ptr<CallTicket> RuntimeCore::Call(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t methodId,
+                                              std::vector<std::uint8_t> payload, ReplyCallback callback) {
   transport::Message message;
+  std::unique_ptr<CallTicket> ticket;
   {
     std::lock_guard lock(mutex_);
     auto it = services_.find(serviceId);
@@ -310,7 +329,9 @@ void RuntimeCore::Call(std::uint16_t serviceId, std::uint16_t instanceId, std::u
       ++session;
     }
     nextSession_ = static_cast<std::uint16_t>(session + 1);
-    pending_.emplace(session, PendingCall{serviceId, instanceId, methodId, std::move(callback)});
+    const std::uint64_t id = nextCallId_++;
+    pending_.emplace(session, PendingCall{serviceId, instanceId, methodId, std::move(callback), id});
+    ticket = std::make_unique<PendingCallTicket>(weak_from_this(), session, id);
     message.serviceId = serviceId;
     message.instanceId = instanceId;
     message.methodId = methodId;
@@ -321,9 +342,26 @@ void RuntimeCore::Call(std::uint16_t serviceId, std::uint16_t instanceId, std::u
   }
   TraceMessage("sent", message);
   transport_->Send(std::move(message));
+  return ticket;
+}
+
+void RuntimeCore::Forget(std::uint16_t session, std::uint64_t callId) {
+  ReplyCallback callback;  // declared before the lock: released after it
+  std::lock_guard lock(mutex_);
+  auto it = pending_.find(session);
+  if (it == pending_.end() || it->second.id != callId) {
+    return;  // answered, failed or forgotten already
+  }
+  callback = std::move(it->second.callback);
+  // Under the lock, so that the transport hears of it before a later call reuses the session.
+  if (!shutdown_) {
+    transport_->Forget(it->second.serviceId, it->second.instanceId, session);
+  }
+  pending_.erase(it);
 }
 
 void RuntimeCore::OnMessage(transport::Message message) {
+  message.arrival = std::chrono::steady_clock::now();
   TraceMessage("received", message);
   if (message.type == transport::MessageType::kNotification) {
     std::vector<std::shared_ptr<NotificationSink>> sinks;
@@ -337,7 +375,7 @@ void RuntimeCore::OnMessage(transport::Message message) {
       }
     }
     for (const auto& sink : sinks) {
-      (*sink)(message.payload);
+      (*sink)(message.payload, message.arrival);
     }
     return;
   }
@@ -350,7 +388,15 @@ void RuntimeCore::OnMessage(transport::Message message) {
     auto it = pending_.find(message.sessionId);
     if (it == pending_.end() || it->second.serviceId != message.serviceId ||
         it->second.instanceId != message.instanceId || it->second.methodId != message.methodId) {
-      return;  // late or stray answer
+      // Late (its call was forgotten or failed) or stray: nobody waits for it.
+      ++strayAnswers_;
+      if (strayAnswerTrace_.Allow(message.arrival)) {
+        Trace().LogInfo() << "Answer of service " << message.serviceId << " method " << message.methodId << " session "
+                          << message.sessionId << " dropped: no call waits for it (" << strayAnswers_
+                          << " such answers since the last line)";
+        strayAnswers_ = 0;
+      }
+      return;
     }
     callback = std::move(it->second.callback);
     pending_.erase(it);

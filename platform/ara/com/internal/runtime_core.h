@@ -16,6 +16,7 @@
 
 #include "ara/com/deployment.h"
 #include "ara/com/internal/thread_pool.h"
+#include "ara/com/transport/throttle.h"
 #include "ara/com/transport/transport.h"
 #include "ara/com/types.h"
 
@@ -75,7 +76,7 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
   // Called with the reply, or with nullptr when none can come (the instance went away or the
   // runtime shut down). Runs on the transport's receiving thread or the caller's.
   using ReplyCallback = std::function<void(const transport::Message* reply)>;
-  using NotificationSink = std::function<void(const std::vector<std::uint8_t>& payload)>;
+  using NotificationSink = std::function<void(const std::vector<std::uint8_t>& payload, ArrivalTime arrival)>;
 
   explicit RuntimeCore(RuntimeSettings settings);
   ~RuntimeCore();
@@ -103,8 +104,12 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
                                     Search::Handler handler);
 
   // Throws ServiceNotAvailableException, sending nothing, when the instance is not offered.
-  void Call(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t methodId,
-            std::vector<std::uint8_t> payload, ReplyCallback callback);
+  // While the call waits for its answer, letting go of the ticket forgets it: its callback is
+  // dropped uncalled and a later answer to it is dropped.
+  std::unique_ptr<CallTicket> Call(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t methodId,
+                                   std::vector<std::uint8_t> payload, ReplyCallback callback);
+  // The call of this session and id, if it still waits for its answer, is forgotten.
+  void Forget(std::uint16_t session, std::uint64_t callId);
 
   std::uint64_t AddRoute(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t eventId,
                          NotificationSink sink);
@@ -129,6 +134,7 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
     std::uint16_t instanceId;
     std::uint16_t methodId;
     ReplyCallback callback;
+    std::uint64_t id;  // tells a call from a later one that reuses its session id
   };
   using RouteKey = std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>;
   struct Route {
@@ -157,6 +163,10 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
   std::map<std::uint16_t, ServiceState> services_;
   std::map<std::uint16_t, PendingCall> pending_;
   std::uint16_t nextSession_ = 1;
+  std::uint64_t nextCallId_ = 1;
+  // Answers that match no waiting call: traced at most once a second, with how many there were.
+  transport::Throttle strayAnswerTrace_;
+  std::uint64_t strayAnswers_ = 0;
   std::uint64_t nextRoute_ = 1;
   std::map<std::uint64_t, Route> routes_;
   std::map<RouteKey, int> subscriptions_;

@@ -34,14 +34,14 @@ void SampleReceiver::SetHandler(std::function<void()> handler) {
   handler_ = std::move(shared);
 }
 
-void SampleReceiver::Push(const ErasedSample& sample) {
+void SampleReceiver::Push(const ErasedSample& sample, ArrivalTime arrival) {
   bool post = false;
   {
     std::lock_guard lock(mutex_);
     if (!subscribed_) {
       return;
     }
-    received_.push_back(sample);
+    received_.push_back({sample, arrival});
     while (received_.size() > cacheSize_) {
       received_.pop_front();
     }
@@ -61,13 +61,13 @@ void SampleReceiver::Push(const ErasedSample& sample) {
 
 bool SampleReceiver::Update(const std::function<bool(const void* sample)>& keep) {
   std::lock_guard updating(updateMutex_);
-  std::deque<ErasedSample> fresh;
+  std::deque<Stamped> fresh;
   {
     std::lock_guard lock(mutex_);
     fresh.swap(received_);
   }
   if (keep) {
-    std::erase_if(fresh, [&](const ErasedSample& sample) { return !keep(sample.get()); });
+    std::erase_if(fresh, [&](const Stamped& stamped) { return !keep(stamped.sample.get()); });
   }
   std::lock_guard lock(mutex_);
   if (policy_ == EventCacheUpdatePolicy::kLastN) {
@@ -80,9 +80,23 @@ bool SampleReceiver::Update(const std::function<bool(const void* sample)>& keep)
   return !fresh.empty();
 }
 
-std::vector<ErasedSample> SampleReceiver::Cached() const {
+template <typename T>
+std::vector<T> SampleReceiver::CachedPart(T Stamped::*part) const {
   std::lock_guard lock(mutex_);
-  return cache_;
+  std::vector<T> parts;
+  parts.reserve(cache_.size());
+  for (const auto& stamped : cache_) {
+    parts.push_back(stamped.*part);
+  }
+  return parts;
+}
+
+std::vector<ErasedSample> SampleReceiver::Cached() const {
+  return CachedPart(&Stamped::sample);
+}
+
+std::vector<ArrivalTime> SampleReceiver::CachedArrivals() const {
+  return CachedPart(&Stamped::arrival);
 }
 
 void SampleReceiver::Cleanup() {
@@ -163,14 +177,14 @@ void SharedEvent::Detach(const SampleReceiver* receiver) {
 
 void SharedEvent::Register() {
   route_ = core_->AddRoute(serviceId_, instanceId_, eventId_,
-                           [weak = weak_from_this()](const std::vector<std::uint8_t>& payload) {
+                           [weak = weak_from_this()](const std::vector<std::uint8_t>& payload, ArrivalTime arrival) {
                              if (auto self = weak.lock()) {
-                               self->Deliver(payload);
+                               self->Deliver(payload, arrival);
                              }
                            });
 }
 
-void SharedEvent::Deliver(const std::vector<std::uint8_t>& payload) {
+void SharedEvent::Deliver(const std::vector<std::uint8_t>& payload, ArrivalTime arrival) {
   std::vector<std::shared_ptr<SampleReceiver>> receivers;
   {
     std::lock_guard lock(mutex_);
@@ -187,7 +201,7 @@ void SharedEvent::Deliver(const std::vector<std::uint8_t>& payload) {
     return;
   }
   for (const auto& receiver : receivers) {
-    receiver->Push(sample);
+    receiver->Push(sample, arrival);
   }
 }
 

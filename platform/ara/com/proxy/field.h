@@ -49,11 +49,13 @@ class SampleReceiver : public std::enable_shared_from_this<SampleReceiver> {
   // Returns true when the receiver was subscribed.
   bool Stop();
   void SetHandler(std::function<void()> handler);
-  void Push(const ErasedSample& sample);
+  void Push(const ErasedSample& sample, ArrivalTime arrival);
   // Moves received samples into the cache, those `keep` accepts when it is set; true when any
   // was taken.
   bool Update(const std::function<bool(const void* sample)>& keep);
   std::vector<ErasedSample> Cached() const;
+  // When each cached sample reached this process, in the order of Cached.
+  std::vector<ArrivalTime> CachedArrivals() const;
   void Cleanup();
 
  private:
@@ -66,8 +68,15 @@ class SampleReceiver : public std::enable_shared_from_this<SampleReceiver> {
   bool subscribed_ = false;
   EventCacheUpdatePolicy policy_ = EventCacheUpdatePolicy::kNewestN;
   std::size_t cacheSize_ = 0;
-  std::deque<ErasedSample> received_;
-  std::vector<ErasedSample> cache_;
+  struct Stamped {
+    ErasedSample sample;
+    ArrivalTime arrival;
+  };
+  template <typename T>
+  std::vector<T> CachedPart(T Stamped::*part) const;
+
+  std::deque<Stamped> received_;
+  std::vector<Stamped> cache_;
   std::shared_ptr<const std::function<void()>> handler_;
   bool handlerQueued_ = false;
 };
@@ -96,7 +105,7 @@ class SharedEvent : public std::enable_shared_from_this<SharedEvent> {
   SharedEvent(const ProxyPort& port, std::uint16_t eventIndex, Decoder decode);
 
   void Register();
-  void Deliver(const std::vector<std::uint8_t>& payload);
+  void Deliver(const std::vector<std::uint8_t>& payload, ArrivalTime arrival);
 
   std::shared_ptr<RuntimeCore> core_;
   std::uint16_t serviceId_;
@@ -119,6 +128,9 @@ template <typename T, typename Method, typename Codec>
 RuntimeCore::ReplyCallback MakeReplyHandler(std::shared_ptr<std::promise<CallOutcome<T>>> promise) {
   return [promise = std::move(promise)](const transport::Message* reply) {
     CallOutcome<T> outcome;
+    if (reply != nullptr) {
+      outcome.arrival = reply->arrival;
+    }
     if (reply == nullptr) {
       outcome.error = CallError::kServiceNotAvailable;
     } else if (reply->returnCode == transport::kReturnOk && reply->type == transport::MessageType::kResponse) {
@@ -206,17 +218,20 @@ class Field {
     return samples;
   }
 
+  // When each cached sample reached this process, in the order of GetCachedSamples.
+  std::vector<ArrivalTime> GetCachedArrivals() const { return receiver_->CachedArrivals(); }
+
   void Cleanup() { receiver_->Cleanup(); }
 
  private:
   template <typename Method>
   Future<FieldType> Call(std::vector<std::uint8_t> payload) {
     auto promise = std::make_shared<std::promise<CallOutcome<FieldType>>>();
-    Future<FieldType> future(promise->get_future());
+    auto result = promise->get_future();
     TraceCall(D::kName, Method::kMethodIndex, port_.Instance());
-    port_.Call(Method::kMethodIndex, std::move(payload),
-               MakeReplyHandler<FieldType, Method, typename D::Codec>(std::move(promise)));
-    return future;
+    auto ticket = port_.Call(Method::kMethodIndex, std::move(payload),
+                             MakeReplyHandler<FieldType, Method, typename D::Codec>(std::move(promise)));
+    return Future<FieldType>(std::move(result), std::move(ticket));
   }
 
   ProxyPort& port_;

@@ -28,10 +28,10 @@ bool ProxyPort::IsAvailable() const {
   return core_->IsOffered(instance_->serviceId, instance_->instanceId);
 }
 
-void ProxyPort::Call(std::size_t methodIndex, std::vector<std::uint8_t> payload,
-                     RuntimeCore::ReplyCallback callback) const {
-  core_->Call(instance_->serviceId, instance_->instanceId, deployment_.MethodId(methodIndex), std::move(payload),
-              std::move(callback));
+std::unique_ptr<CallTicket> ProxyPort::Call(std::size_t methodIndex, std::vector<std::uint8_t> payload,
+                                            RuntimeCore::ReplyCallback callback) const {
+  return core_->Call(instance_->serviceId, instance_->instanceId, deployment_.MethodId(methodIndex), std::move(payload),
+                     std::move(callback));
 }
 
 }  // namespace ara::com::internal::proxy

@@ -29,7 +29,8 @@ class ProxyPort {
   const ServiceInstanceInfo& Instance() const noexcept { return *instance_; }
   bool IsAvailable() const;
   // Throws ServiceNotAvailableException, sending nothing, when the instance is not offered.
-  void Call(std::size_t methodIndex, std::vector<std::uint8_t> payload, RuntimeCore::ReplyCallback callback) const;
+  std::unique_ptr<CallTicket> Call(std::size_t methodIndex, std::vector<std::uint8_t> payload,
+                                   RuntimeCore::ReplyCallback callback) const;
 
  private:
   std::shared_ptr<RuntimeCore> core_;

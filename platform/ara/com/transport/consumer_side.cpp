@@ -208,6 +208,13 @@ void ConsumerSide::Send(Message message) {
   socket_.send_to(asio::buffer(bytes), *offer->udpAt, 0, ec);
 }
 
+void ConsumerSide::Forget(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t sessionId) {
+  auto it = pending_.find(sessionId);
+  if (it != pending_.end() && it->second.serviceId == serviceId && it->second.instanceId == instanceId) {
+    pending_.erase(it);
+  }
+}
+
 void ConsumerSide::OnMessage(const sip::Header& header, std::span<const std::uint8_t> payload,
                              const std::optional<sd::UdpEndpoint>& udpFrom, const TcpConnection* connection) {
   if (header.messageType == sip::kTypeResponse || header.messageType == sip::kTypeError) {
@@ -256,10 +263,16 @@ void ConsumerSide::OnAnswer(const sip::Header& header, std::span<const std::uint
                                                      : udpFrom && it->second.sentTo == *udpFrom);
   if (!fromThere || it->second.serviceId != header.serviceId || it->second.methodId != header.methodId ||
       header.clientId != clientId_) {
-    // Also the answer to a request that has timed out: that one has been failed already.
-    internal::Trace().LogDebug() << "SOME/IP answer for service " << header.serviceId << " method " << header.methodId
-                                 << " session " << header.sessionId
-                                 << " matches no request pending from where it came (late or stray), dropped";
+    // Also the answer to a request that has timed out (failed already) or that nobody waits for
+    // any more (forgotten): at most one line a second, however many come.
+    ++strayAnswers_;
+    if (strayAnswerTrace_.Allow(std::chrono::steady_clock::now())) {
+      internal::Trace().LogInfo() << "SOME/IP answer for service " << header.serviceId << " method " << header.methodId
+                                  << " session " << header.sessionId
+                                  << " matches no request pending from where it came (late or stray), dropped ("
+                                  << strayAnswers_ << " such answers since the last line)";
+      strayAnswers_ = 0;
+    }
     return;
   }
   const auto instanceId = it->second.instanceId;

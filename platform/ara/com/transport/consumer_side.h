@@ -31,6 +31,8 @@ class ConsumerSide {
   void Close();
 
   void Send(Message request);
+  // Nobody waits for this request's answer any more: it is no longer pending here.
+  void Forget(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t sessionId);
   // Where subscriptions to the instance name their events (see SdHost::EventEndpoint).
   std::optional<someip::EndpointOption> EventEndpoint(const sd::InstanceKey& instance, const sd::RemoteOffer& offer,
                                                       const std::vector<std::uint16_t>& groups, bool subscribe);
@@ -70,6 +72,8 @@ class ConsumerSide {
   std::map<std::uint16_t, PendingRequest> pending_;  // by session id
   std::map<sd::TcpEndpoint, std::shared_ptr<TcpConnection>> connections_;
   Throttle dropWarning_;
+  Throttle strayAnswerTrace_;
+  std::uint64_t strayAnswers_ = 0;
 };
 
 }  // namespace ara::com::transport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct Message {
   // reply carries the mark back unchanged, so that a reply takes its own request's way even when
   // two requests look alike (a consumer that restarted, two consumers with one client id).
   std::uint64_t route = 0;
+  // Consumer side: when the message reached this process (set as the runtime takes it).
+  std::chrono::steady_clock::time_point arrival{};
 };
 
 }  // namespace ara::com::transport

@@ -233,6 +233,10 @@ class Engine final : public std::enable_shared_from_this<Engine>, public SideCon
     }
   }
 
+  void Forget(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t sessionId) {
+    Post([this, serviceId, instanceId, sessionId] { consumer_.Forget(serviceId, instanceId, sessionId); });
+  }
+
   void PostHeartbeat(std::function<void()> answered) { Post(std::move(answered)); }
 
   // ---- SideContext ----
@@ -581,6 +585,9 @@ class NetworkTransport final : public Transport {
     engine_->NotifySubscriber(std::move(message), eventgroupId, subscriberId);
   }
   void Send(Message message) override { engine_->Send(std::move(message)); }
+  void Forget(std::uint16_t serviceId, std::uint16_t instanceId, std::uint16_t sessionId) override {
+    engine_->Forget(serviceId, instanceId, sessionId);
+  }
   void PostHeartbeat(std::function<void()> answered) override { engine_->PostHeartbeat(std::move(answered)); }
 
  private:

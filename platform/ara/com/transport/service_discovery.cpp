@@ -159,6 +159,8 @@ void ServiceDiscovery::TrackSessions(std::uint16_t sessionId, bool reboot, const
   peer = PeerSessions{sessionId, reboot};
   if (rebooted) {
     ForgetPeer(from, out);
+    // This message starts the new life's sessions on its channel; the other channel's start
+    // with the peer's next message there.
     peers_.erase({from, !multicast});
   }
 }
@@ -190,8 +192,10 @@ void ServiceDiscovery::OnMessage(const sip::SdMessage& message, std::uint16_t se
   }
   offers.insert(offers.end(), answers.begin(), answers.end());
   Send(offers, from, out);
+  bool lostInstance = false;
   for (auto& step : after) {
     if (auto* event = std::get_if<SdEvent>(&step)) {
+      lostInstance = lostInstance || event->kind == SdEvent::Kind::kGone;
       out.emplace_back(std::move(*event));
       continue;
     }
@@ -205,9 +209,16 @@ void ServiceDiscovery::OnMessage(const sip::SdMessage& message, std::uint16_t se
     }
     SendSubscribes(instance, groups, true, out);
   }
-  if (!Relevant(from)) {
-    peers_.erase({from, multicast});
+  // A peer that stops offering may be about to restart: whatever it sends next, on either
+  // channel, starts its sessions over rather than counting as a second restart.
+  if (lostInstance || !Relevant(from)) {
+    ForgetSessions(from);
   }
+}
+
+void ServiceDiscovery::ForgetSessions(const UdpEndpoint& peer) {
+  peers_.erase({peer, false});
+  peers_.erase({peer, true});
 }
 
 void ServiceDiscovery::OnFind(const sip::SdEntry& entry, std::vector<sip::SdEntry>& answers) const {

@@ -191,6 +191,8 @@ class ServiceDiscovery {
   bool Relevant(const UdpEndpoint& peer) const;
   void TrackSessions(std::uint16_t sessionId, bool reboot, const UdpEndpoint& from, bool multicast, SdActions& out);
   void ForgetPeer(const UdpEndpoint& peer, SdActions& out);
+  // Both channels' session state of the peer starts over.
+  void ForgetSessions(const UdpEndpoint& peer);
   // Events, and the instances whose subscriptions are to be renewed, in the order they arose
   // while a message was read; they follow the answer to the message.
   using Deferred = std::vector<std::variant<SdEvent, InstanceKey>>;

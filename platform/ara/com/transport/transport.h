@@ -59,6 +59,9 @@ class Transport {
   // A request goes to the provider of (serviceId, instanceId) and is dropped when there is none;
   // the transport stamps clientId. A response or error goes to message.clientId.
   virtual void Send(Message message) = 0;
+  // Nobody waits for the answer to this request any more: whatever the transport keeps of it
+  // goes, and an answer coming later is dropped. Ordered after every Send made before it.
+  virtual void Forget(std::uint16_t /*serviceId*/, std::uint16_t /*instanceId*/, std::uint16_t /*sessionId*/) {}
 
   // Runs `answered` on the transport's own I/O (receiving) thread and returns at once: a
   // heartbeat that shows the thread makes progress. It does not run once the transport stopped.
