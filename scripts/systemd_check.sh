@@ -8,8 +8,8 @@
 #   stop timeout, whether systemctl stop asked for it or a kill -TERM from outside systemd;
 # - without a DLT daemon the journal has the gateway's Warn line and not libdlt's complaint;
 # - an edit of the configuration is kept across a reinstall; a purge leaves nothing behind.
-# The container's root comes from debootstrap and Debian's mirror (DEBIAN_MIRROR, default
-# http://deb.debian.org/debian) and is kept under the build folder for the next run; the container
+# The container's root comes from debootstrap and the Debian mirror this machine's apt uses
+# (DEBIAN_MIRROR names another) and is kept under the build folder for the next run; the container
 # has no network, so that root already holds everything installed in it.
 # Usage: scripts/systemd_check.sh   (BUILD_DIR: a configured and built folder, default build/;
 # needs root, systemd-nspawn, nsenter and debootstrap)
@@ -17,7 +17,14 @@ set -euo pipefail
 shopt -s inherit_errexit
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-mirror="${DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+# The mirror of Debian itself (not of its security updates) among apt's sources.
+apt_mirror() {
+  {
+    cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's|^URIs: *\([^ ]*/debian\)/\{0,1\}$|\1|p'
+    sed -n 's|^deb  *\(http[^ ]*/debian\)/\{0,1\} .*|\1|p' /etc/apt/sources.list 2>/dev/null
+  } | head -n 1
+}
+mirror="${DEBIAN_MIRROR:-$(apt_mirror)}"
 name=ORIK__TANU1_Sys_Adaptive_01
 unit="$name.service"
 config="/etc/opt/$name"
@@ -111,6 +118,7 @@ unit_seconds() {
 }
 
 # ---- the container's root, made once
+[[ -n "$mirror" ]] || fail "apt names no Debian mirror: set DEBIAN_MIRROR"
 key="$(printf '%s %s' "$packages" "$mirror" | sha256sum | cut -c1-12)"
 base="$work/bookworm-$key"
 mkdir -p "$work"
