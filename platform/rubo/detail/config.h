@@ -40,7 +40,10 @@ struct Limits {
   // response. Nothing of it is kept.
   std::chrono::milliseconds lingerTimeout{1'000};
   std::uint64_t maxLingerBytes = 1024 * 1024;
-  // How long Stop lets requests in progress end before it closes their connections.
+  // How long Stop lets requests in progress end before it closes their connections. A write
+  // that started before the stop runs to its end (the vehicle's answer, or its wait of a
+  // second) and is answered; the writes that had not started are answered 503 at once. Either
+  // then lingers for up to lingerTimeout: the grace covers both with room to spare.
   std::chrono::milliseconds stopGrace{5'000};
 
   // When every slot (or a peer's share) is taken, a new connection gets the slot of one that
