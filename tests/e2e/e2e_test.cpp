@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -147,10 +148,9 @@ class EndToEnd : public ::testing::Test {
   void StartGateway() {
     gateway_ = std::make_unique<GatewayProcess>(
         ORIK_GATEWAY_EXECUTABLE,
-        GatewayProcess::Environment{
-            {"ORIK_COM_DEPLOYMENT", dir_.Write("gateway.json", net_.Deployment(net_.gateway))},
-            {"RUBO_SERVER_CONFIG", dir_.Write("rubo.json", json{{"address", net_.gateway}, {"port", 0}}.dump())},
-            {"TZ", "UTC"}});
+        GatewayProcess::Environment{{"ORIK_COM_DEPLOYMENT", dir_.Write("gateway.json", net_.Deployment(net_.gateway))},
+                                    {"RUBO_SERVER_CONFIG", dir_.Write("rubo.json", RuboConfig().dump())},
+                                    {"TZ", "UTC"}});
     const std::string serving = "Serving HTTP on " + net_.gateway + " port ";
     ASSERT_TRUE(gateway_->WaitForLog(
         [&](const LogLine& line) {
@@ -162,6 +162,14 @@ class EndToEnd : public ::testing::Test {
         },
         kBound))
         << gateway_->Stderr();
+  }
+
+  // The gateway's server configuration: its address, an ephemeral port and the case's own keys.
+  json RuboConfig() const {
+    json config = ruboSettings_;
+    config["address"] = net_.gateway;
+    config["port"] = 0;
+    return config;
   }
 
   void TearDown() override {
@@ -269,6 +277,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   TempDir dir_;
+  json ruboSettings_ = json::object();  // set before Start
   Network net_;
   std::unique_ptr<SimProcess> sim_;
   std::unique_ptr<GatewayProcess> gateway_;
@@ -611,6 +620,58 @@ TEST_F(EndToEnd, TheHmiIsServedWhileWritesQueueOnOneValueControl) {
   ::testing::Test::RecordProperty("hmi_served", served);
   EXPECT_GE(served, kRequests * 8 / 10);
 }
+
+// 8 addresses keep 12 writes outstanding on each of 8 value controls whose Sets the vehicle
+// answers late (they also wait for one another on the mediator's one lock for value-control
+// writes), each sent again as soon as it is answered: a write to a switch control that no one
+// else writes is answered within twice the vehicle's delay, however few the workers.
+class WritesOutsideTheBusyLock : public EndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WritesOutsideTheBusyLock, AreAnsweredWhileValueControlsKeepTheVehicleBusy) {
+  constexpr auto kDelay = 700ms;
+  constexpr std::size_t kBusy = 8;
+  if (GetParam() != 0) {
+    ruboSettings_["maxWorkerThreads"] = GetParam();
+  }
+  Start();
+  const json controls = Elements("/ChargingManagementCore/valueControls");
+  ASSERT_GE(controls.size(), kBusy);
+  const std::string target = PathOf("/ChargingManagementCore/switchControls", "immediateChargingOptionsAutounlockAc");
+  ASSERT_FALSE(target.empty());
+  Answer("valueControls", {{"delay_ms", kDelay.count()}});
+  const auto from = sim_->EventCount();
+  std::vector<std::unique_ptr<rubo::testing::Swarm>> writers;
+  for (std::size_t i = 0; i < kBusy; ++i) {
+    writers.push_back(std::make_unique<rubo::testing::Swarm>(
+        port_, std::vector<std::string>{"127.0.45." + std::to_string(10 + i)}, 12,
+        RawPost(controls[i]["uri"].get<std::string>(), {{"currentValue", 50}}), rubo::testing::Swarm::Mode::kRepeat,
+        net_.gateway.c_str()));
+  }
+  // Every busy value control has had a write reach the vehicle, so each is back for its next.
+  const auto written = [&] {
+    std::set<std::string> types;
+    for (const auto& value : SetRequests("valueControls", from)) {
+      types.insert(value[0].value("type", ""));
+    }
+    return types.size();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (written() < kBusy && std::chrono::steady_clock::now() < deadline) {
+    sim_->WaitForEvent({{"event", "never"}}, 50ms);  // the next events, or a short while
+  }
+  ASSERT_EQ(written(), kBusy) << "the value controls were not kept busy";
+  for (int i = 0; i < 3; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto reply = Post(target, {{"switchValue", "permanent"}});
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    ::testing::Test::RecordProperty("took_ms_" + std::to_string(i), static_cast<int>(took.count()));
+    EXPECT_EQ(reply.status, 200u) << reply.body;
+    EXPECT_LT(took, 2 * kDelay);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, WritesOutsideTheBusyLock, ::testing::Values(0, 2),
+                         [](const auto& info) { return info.param == 0 ? std::string("Default") : "Two"; });
 
 // ---- the reset
 

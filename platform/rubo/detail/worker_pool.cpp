@@ -181,9 +181,9 @@ const void* SerialByKey::NextKey() {
   if (!takeFresh && again_.empty()) {
     return nullptr;  // its keys' tasks were taken back meanwhile
   }
-  if (!fresh_.empty() && !again_.empty()) {
-    lastFresh_ = takeFresh;  // turns count only while both kinds wait
-  }
+  // A fresh key passes the returning ones at most once in a row: it goes first whenever the last
+  // turn went to a returning key.
+  lastFresh_ = takeFresh && !again_.empty();
   auto& queue = takeFresh ? fresh_ : again_;
   const void* key = queue.front();
   queue.pop_front();

@@ -49,8 +49,8 @@ class WorkerPool {
 // different keys side by side, on a worker pool. A key holds a worker for one task at a time:
 // after each task it queues again for its next, so keys that keep refilling never keep the
 // workers from the others. A key that had nothing running (fresh) takes the next free worker
-// before keys queued again for their next task, but fresh and returning keys take turns while
-// both wait, so that neither kind waits for good. The pool must be stopped before the
+// before keys queued again for their next task, but never twice in a row while returning keys
+// wait, so that neither kind waits for good. The pool must be stopped before the
 // serialiser goes.
 class SerialByKey {
  public:
@@ -93,7 +93,7 @@ class SerialByKey {
   std::unordered_map<const void*, Key> keys_;  // keys with a task running or waiting
   std::deque<const void*> fresh_;              // keys waiting for a worker with nothing run since idle
   std::deque<const void*> again_;              // keys waiting for a worker for their next task
-  bool lastFresh_ = false;                     // the last turn while both kinds waited went to a fresh key
+  bool lastFresh_ = false;                     // the last turn went to a fresh key past returning ones
 };
 
 }  // namespace rubo::detail

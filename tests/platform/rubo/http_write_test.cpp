@@ -27,6 +27,7 @@
 
 #include "ara/log/capture_sink.h"
 #include "ara/log/logging.h"
+#include "rubo/detail/config.h"
 #include "rubo/detail/logger.h"
 #include "tests/platform/rubo/raw_client.h"
 #include "tests/platform/rubo/served_tree.h"
@@ -645,6 +646,32 @@ void ServeUnderALowHardLimit() {
 TEST(OpenFileDeathTest, SlotsLoweredToTheHardLimitAndSaidOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ServeUnderALowHardLimit(), ::testing::ExitedWithCode(0), "said 1, served 40, errors 0");
+}
+
+// Where the hard limit leaves not even one connection's descriptors beside the process's own,
+// the Warn says so rather than naming a connection that is never served.
+void StartUnderATinyHardLimit() {
+  const auto limit = static_cast<rlim_t>(OpenDescriptors() + 24);  // what the server itself opens fits
+  const rlimit tiny{limit, limit};
+  if (limit >= rubo::detail::kOwnDescriptors + 2 || ::setrlimit(RLIMIT_NOFILE, &tiny) != 0) {
+    std::fprintf(stderr, "no tiny limit here\n");
+    std::_Exit(2);
+  }
+  ara::log::ScopedCapture capture;
+  ServedTree tree(ConfigOf({}));
+  const auto warnings = capture->Count([](const ara::log::Record& r) { return r.level == ara::log::LogLevel::kWarn; });
+  const bool said = capture->Contains(
+      "RUBO", ara::log::LogLevel::kWarn,
+      "[Rubo] The open-file limit of " + std::to_string(limit) +
+          " descriptors leaves no room for connections beside the 64 the process keeps for itself: connections are "
+          "served only while descriptors are free");
+  std::fprintf(stderr, "said %d, warnings %zu\n", said ? 1 : 0, warnings);
+  std::_Exit(said && warnings == 1 ? 0 : 1);
+}
+
+TEST(OpenFileDeathTest, NoRoomForAnyConnectionSaidAsSuch) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartUnderATinyHardLimit(), ::testing::ExitedWithCode(0), "said 1, warnings 1");
 }
 
 }  // namespace
