@@ -766,4 +766,45 @@ TEST_F(EndToEnd, SigtermUnderTrafficStopsCleanly) {
   EXPECT_EQ(gateway_->Stdout().size(), 44u);
 }
 
+// Nine writes to one value control, the vehicle answering each Set 300 ms later, and a stop
+// signal once the first has reached it: every client gets an answer, each write the vehicle
+// received is answered with its outcome, and every other one is answered 503 with Retry-After
+// and never reaches the vehicle. (The REST server stops when the main loop sees the signal,
+// within its half-second step: a write may still start before that.)
+TEST_F(EndToEnd, StopSignalAnswersEveryQueuedWrite) {
+  Start();
+  const std::string path = PathOf("/ChargingManagementCore/valueControls", "immediateChargingOptionsTargetSoc");
+  ASSERT_FALSE(path.empty());
+  Answer("valueControls", {{"delay_ms", 300}});
+  const auto from = sim_->EventCount();
+  std::vector<std::unique_ptr<rubo::testing::RawClient>> clients;
+  for (int i = 0; i < 9; ++i) {
+    clients.push_back(std::make_unique<rubo::testing::RawClient>(net_.gateway, port_));
+    ASSERT_TRUE(clients.back()->Send(RawPost(path, {{"currentValue", 50 + 5 * i}})));
+  }
+  ASSERT_TRUE(Event({{"event", "request"}, {"field", "valueControls"}, {"method", "Set"}}, from));
+  ASSERT_TRUE(gateway_->Signal(SIGTERM));
+  std::size_t written = 0;
+  std::size_t refused = 0;
+  for (auto& client : clients) {
+    const auto reply = client->Read(kBound);
+    if (reply.status == 200u) {
+      ++written;
+    } else {
+      EXPECT_EQ(reply.status, 503u) << reply.body;
+      EXPECT_EQ(reply.Header("retry-after"), "1");
+      ++refused;
+    }
+  }
+  EXPECT_EQ(gateway_->WaitForExit(kBound), 0) << gateway_->Stderr();
+  ::testing::Test::RecordProperty("written", static_cast<int>(written));
+  EXPECT_EQ(written + refused, clients.size());
+  EXPECT_GE(refused, 1u);
+  std::size_t received = 0;
+  for (const auto& value : SetRequests("valueControls", from)) {
+    received += value[0].value("type", "") == "immediateChargingOptionsTargetSoc" ? 1 : 0;
+  }
+  EXPECT_EQ(received, written) << "every write the vehicle received was answered with its outcome";
+}
+
 }  // namespace
