@@ -647,19 +647,23 @@ TEST_P(WritesOutsideTheBusyLock, AreAnsweredWhileValueControlsKeepTheVehicleBusy
         RawPost(controls[i]["uri"].get<std::string>(), {{"currentValue", 50}}), rubo::testing::Swarm::Mode::kRepeat,
         net_.gateway.c_str()));
   }
-  // Every busy value control has had a write reach the vehicle, so each is back for its next.
-  const auto written = [&] {
+  // Every busy value control has had a write reach the vehicle, and one more write has followed
+  // the last of those first ones: each is back for its next, and none is new any more.
+  const auto sinceAllStarted = [&] {
     std::set<std::string> types;
-    for (const auto& value : SetRequests("valueControls", from)) {
-      types.insert(value[0].value("type", ""));
+    const auto values = SetRequests("valueControls", from);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (types.insert(values[i][0].value("type", "")).second && types.size() == kBusy) {
+        return values.size() - i - 1;  // the writes since the last first one
+      }
     }
-    return types.size();
+    return std::size_t{0};
   };
   const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (written() < kBusy && std::chrono::steady_clock::now() < deadline) {
+  while (sinceAllStarted() < 1 && std::chrono::steady_clock::now() < deadline) {
     sim_->WaitForEvent({{"event", "never"}}, 50ms);  // the next events, or a short while
   }
-  ASSERT_EQ(written(), kBusy) << "the value controls were not kept busy";
+  ASSERT_GE(sinceAllStarted(), 1u) << "the value controls were not kept busy";
   for (int i = 0; i < 3; ++i) {
     const auto started = std::chrono::steady_clock::now();
     const auto reply = Post(target, {{"switchValue", "permanent"}});

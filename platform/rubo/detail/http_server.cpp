@@ -244,7 +244,6 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       case Effect::kFinish:
         return;  // no further read: there is nothing to come
-
       case Effect::kLookForRequest:
         connection_.EndAfterNextResponse();
         if (reading_) {
