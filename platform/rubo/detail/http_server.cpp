@@ -54,6 +54,10 @@ std::chrono::milliseconds SweepPeriod(const Limits& limits) {
   return std::clamp(shortest / 4, std::chrono::milliseconds(5), std::chrono::milliseconds(250));
 }
 
+// Connections waiting to be accepted when the server stops that are still answered (the most a
+// listening socket holds here).
+constexpr std::size_t kMostAnsweredAtStop = 4096;
+
 std::int64_t Now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
@@ -814,10 +818,21 @@ void HttpServer::Stop(bool join) {
   }
   sessionsChanged_.notify_all();
   if (started_) {
-    // The acceptor and its timer belong to the first lane; they are closed there.
+    // The acceptor and its timer belong to the first lane; they are closed there. Connections
+    // the system completed before that are answered 503, rather than reset with the socket.
     net::post(lanes_.front()->context, [this] {
-      error_code ignored;
-      acceptor_->close(ignored);
+      error_code ec;
+      acceptor_->non_blocking(true, ec);
+      for (std::size_t i = 0; i < kMostAnsweredAtStop && !ec; ++i) {
+        tcp::socket socket(lanes_.front()->context);
+        acceptor_->accept(socket, ec);
+        if (!ec) {
+          error_code ignored;
+          const auto peer = socket.remote_endpoint(ignored).address();
+          RefuseBusy(socket, "[Rubo] Refused a connection from " + peer.to_string() + ": the server stops");
+        }
+      }
+      acceptor_->close(ec);
       acceptRetry_->cancel();
     });
   }

@@ -502,6 +502,38 @@ TEST_P(StopTest, WritesNotStartedRefusedAndTheStartedOneAnswered) {
   EXPECT_EQ(tree.Mode(), "running");
 }
 
+// Connections that the system completed while the server's accepting I/O thread was busy,
+// before the stop: each is answered 503 with Retry-After rather than reset, and the request in
+// progress is answered.
+TEST(StopTest, ConnectionsWaitingToBeAcceptedAreAnswered) {
+  ServedTree tree(ConfigOf({{"ioThreads", 2}, {"stopGraceMs", 600000}}));
+  // Connections go to the two I/O threads in turn, the first to the one that accepts.
+  auto reading = tree.Connect("127.0.0.85");
+  ASSERT_TRUE(reading.Send(tree.Get(tree.path)));
+  ASSERT_EQ(reading.Read().status, 200u);
+  auto idle = tree.Connect("127.0.0.85");
+  ASSERT_TRUE(idle.Send(tree.Get(tree.path)));
+  ASSERT_EQ(idle.Read().status, 200u);
+  tree.readGate.Close();
+  ASSERT_TRUE(reading.Send(tree.Get(tree.path2)));
+  ASSERT_TRUE(tree.readGate.WaitEntered(1));  // the accepting thread is held
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  for (int i = 0; i < 8; ++i) {
+    waiting.push_back(std::make_unique<RawClient>(kServerAddress, tree.Port(), "127.0.0.86"));
+    ASSERT_TRUE(waiting.back()->Send(tree.Get(tree.path)));
+  }
+  auto stopped = std::async(std::launch::async, [&tree] { tree.Stop(); });
+  EXPECT_TRUE(idle.WaitClosed()) << "the stop has begun once the other thread closed its idle connection";
+  tree.readGate.Open();
+  EXPECT_EQ(reading.Read().status, 200u);
+  for (auto& client : waiting) {
+    const auto refused = client->Read();
+    EXPECT_EQ(refused.status, 503u);
+    EXPECT_EQ(refused.Header("retry-after"), "1");
+  }
+  ASSERT_EQ(stopped.wait_for(kWait), std::future_status::ready);
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, StopTest, ::testing::ValuesIn(kStops),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 

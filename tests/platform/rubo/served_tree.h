@@ -105,6 +105,11 @@ class ServedTree {
     };
     element_ = add(true);
     element2_ = add(true);
+    // Pre-GET hooks run on the I/O threads: this one lets a test hold them.
+    element2_->SetPreGetCallback([this](auto, rubo::ServerReply&) {
+      readGate.Pass();
+      return true;
+    });
     for (int i = 0; i < moreElements; ++i) {
       more.push_back(add(true)->GetUri().ToString());
     }
@@ -121,6 +126,7 @@ class ServedTree {
   void Stop() { server_->Stop(true); }
   ~ServedTree() {
     gate.Open();
+    readGate.Open();
     server_->Stop(true);
     std::remove(configPath_.c_str());
   }
@@ -142,6 +148,7 @@ class ServedTree {
   }
 
   HookGate gate;
+  HookGate readGate;              // passed by GETs of path2
   std::string path;               // a writable element
   std::string path2;              // another one
   std::vector<std::string> more;  // the more ones asked for
