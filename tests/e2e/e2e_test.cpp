@@ -770,16 +770,14 @@ TEST_F(EndToEnd, SigtermUnderTrafficStopsCleanly) {
   EXPECT_EQ(gateway_->Stdout().size(), 44u);
 }
 
-// Nine writes to one value control, the vehicle answering each Set 300 ms later, and a stop
-// signal once the first has reached it: every client gets an answer, each write the vehicle
-// received is answered with its outcome, and every other one is answered 503 with Retry-After
-// and never reaches the vehicle. (The REST server stops when the main loop sees the signal,
-// within its half-second step: a write may still start before that.)
-TEST_F(EndToEnd, StopSignalAnswersEveryQueuedWrite) {
+// Nine writes to one value control, the vehicle answering each Set 700 ms later, and a stop
+// signal once the first has reached it: the vehicle hears of no other, every other client is
+// answered 503 with Retry-After, and the first is answered with its outcome.
+TEST_F(EndToEnd, StopSignalAnswersEveryQueuedWriteAndStartsNoMore) {
   Start();
   const std::string path = PathOf("/ChargingManagementCore/valueControls", "immediateChargingOptionsTargetSoc");
   ASSERT_FALSE(path.empty());
-  Answer("valueControls", {{"delay_ms", 300}});
+  Answer("valueControls", {{"delay_ms", 700}});
   const auto from = sim_->EventCount();
   std::vector<std::unique_ptr<rubo::testing::RawClient>> clients;
   for (int i = 0; i < 9; ++i) {
@@ -788,27 +786,23 @@ TEST_F(EndToEnd, StopSignalAnswersEveryQueuedWrite) {
   }
   ASSERT_TRUE(Event({{"event", "request"}, {"field", "valueControls"}, {"method", "Set"}}, from));
   ASSERT_TRUE(gateway_->Signal(SIGTERM));
-  std::size_t written = 0;
   std::size_t refused = 0;
   for (auto& client : clients) {
     const auto reply = client->Read(kBound);
-    if (reply.status == 200u) {
-      ++written;
-    } else {
-      EXPECT_EQ(reply.status, 503u) << reply.body;
+    if (reply.status == 503u) {
       EXPECT_EQ(reply.Header("retry-after"), "1");
       ++refused;
+    } else {
+      EXPECT_EQ(reply.status, 200u) << reply.body;
     }
   }
   EXPECT_EQ(gateway_->WaitForExit(kBound), 0) << gateway_->Stderr();
-  ::testing::Test::RecordProperty("written", static_cast<int>(written));
-  EXPECT_EQ(written + refused, clients.size());
-  EXPECT_GE(refused, 1u);
+  EXPECT_EQ(refused, clients.size() - 1);
   std::size_t received = 0;
   for (const auto& value : SetRequests("valueControls", from)) {
     received += value[0].value("type", "") == "immediateChargingOptionsTargetSoc" ? 1 : 0;
   }
-  EXPECT_EQ(received, written) << "every write the vehicle received was answered with its outcome";
+  EXPECT_EQ(received, 1u) << "no write started after the signal";
 }
 
 }  // namespace

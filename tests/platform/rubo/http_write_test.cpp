@@ -29,6 +29,7 @@
 #include "ara/log/logging.h"
 #include "rubo/detail/config.h"
 #include "rubo/detail/logger.h"
+#include "rubo/server.h"
 #include "tests/platform/rubo/raw_client.h"
 #include "tests/platform/rubo/served_tree.h"
 #include "tests/platform/rubo/swarm.h"
@@ -532,6 +533,45 @@ TEST(StopTest, ConnectionsWaitingToBeAcceptedAreAnswered) {
     EXPECT_EQ(refused.Header("retry-after"), "1");
   }
   ASSERT_EQ(stopped.wait_for(kWait), std::future_status::ready);
+}
+
+// The process's stop signal comes before it stops its servers: from the signal on, no write
+// that has not started starts (queued, or arriving later); each is answered 503, and the one
+// that runs is answered. In a process of its own, as the signal is the process's.
+void WritesRefusedFromTheStopSignalOn() {
+  ServedTree tree(ConfigOf({{"maxQueuedUpdates", 2}}));
+  tree.gate.Close();
+  auto running = tree.Connect("127.0.0.87");
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  const bool sent = running.Send(tree.Post(R"({"mode":"running"})")) && tree.gate.WaitEntered(1) && [&] {
+    for (int i = 0; i < 3; ++i) {
+      waiting.push_back(std::make_unique<RawClient>(kServerAddress, tree.Port(), "127.0.0.88"));
+      if (!waiting.back()->Send(tree.Post(R"({"mode":"waiting"})"))) {
+        return false;
+      }
+    }
+    return true;
+  }();
+  const int full = sent ? FirstAnswered(waiting) : -1;  // the other two are queued
+  rubo::Server::NoteStopSignal();
+  RawClient later(kServerAddress, tree.Port(), "127.0.0.89");
+  const bool laterRefused = later.Send(tree.Post(R"({"mode":"later"})", {}, tree.path2)) && later.Read().status == 503u;
+  tree.gate.Open();
+  const bool runningAnswered = running.Read().status == 200u;
+  int refused = 0;
+  for (auto& client : waiting) {
+    const auto response = client->Read();
+    refused += response.status == 503u && response.Header("retry-after") == "1" ? 1 : 0;
+  }
+  std::fprintf(stderr, "full %d, later refused %d, running answered %d, refused %d, hooks %d\n", full,
+               laterRefused ? 1 : 0, runningAnswered ? 1 : 0, refused, tree.gate.Entered());
+  std::_Exit(full >= 0 && laterRefused && runningAnswered && refused == 3 && tree.gate.Entered() == 1 ? 0 : 1);
+}
+
+TEST(StopSignalDeathTest, WritesNotStartedAreRefusedFromTheSignalOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WritesRefusedFromTheStopSignalOn(), ::testing::ExitedWithCode(0),
+              "later refused 1, running answered 1, refused 3, hooks 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, StopTest, ::testing::ValuesIn(kStops),
