@@ -62,7 +62,10 @@ struct Limits {
   // pre-update hook.
   std::size_t ioThreads = 2;
   // Pre-update hooks may block (a write to the vehicle waits up to a second); they run on a
-  // pool of at most this many threads, further requests queue (at most one per connection).
+  // pool of at most this many threads, further requests queue (at most one per connection). An
+  // element holds a thread for one write at a time, and a write to an element with none running
+  // goes before the next write of a busy one (SerialByKey), so busy elements never keep every
+  // thread from the others, however few.
   std::size_t maxWorkerThreads = 8;
   // A worker thread idle this long ends, so the pool shrinks back to nothing when idle.
   std::chrono::milliseconds workerIdleTimeout{5'000};
