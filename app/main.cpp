@@ -23,6 +23,7 @@
 #include "ara/log/logging.h"
 #include "ara/phm/phm.h"
 #include "rest_server/orik_rubo_server.h"
+#include "rubo/server.h"
 #include "seam/service_manager.h"
 #include "someip_client/cmc/charging_management_core_listener.h"
 #include "someip_client/cmc/charging_management_core_proxy_wrapper.h"
@@ -139,6 +140,8 @@ void sig_handler(int signum) {
     exitRequested.store(true);
     // The watchdog must not end the stop that begins here, whoever sent the signal.
     platform::seam::ReportStopRequested();
+    // The REST server stops only when the main loop next looks; no write starts meanwhile.
+    rubo::Server::NoteStopSignal();
   }
 }
 

@@ -109,9 +109,19 @@ struct ServedTree {
     for (int i = 0; i < 20; ++i) {
       twenty->Add(MakeLinked(100 + i));
     }
+    // A writable element: like every writable element of the application it has a pre-update
+    // hook, so that its POSTs run on the worker pool. This one only allows the write.
+    const auto writableUuid = Uuid::MakeV4();
+    writable = rubo::MakeObject<rubo::ServerElement>(
+        writableUuid, Uri::Builder("/Svc/items/" + writableUuid.ToString()).ToUri(), "SwitchControlObject");
+    writable->AddField<ogm::String>("mode");
+    writable->SetFieldValue<ogm::String>("mode", "off", false);
+    writable->SetPreUpdateCallback([](auto, const ogm::Object&, rubo::ServerReply&) { return true; });
+    items->Add(writable);
     server->Add(service);
     server->Start(false);
     path = element->GetUri().ToString();
+    writablePath = writable->GetUri().ToString();
   }
   ~ServedTree() {
     server->Stop(true);
@@ -120,7 +130,9 @@ struct ServedTree {
   std::string config;
   std::shared_ptr<rubo::Server> server;
   std::shared_ptr<rubo::ServerElement> element;
+  std::shared_ptr<rubo::ServerElement> writable;
   std::string path;
+  std::string writablePath;
 };
 
 ServedTree& Tree() {
@@ -159,6 +171,25 @@ void BM_GetCollectionKeepAlive(benchmark::State& state) {
   state.counters["GETs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GetCollectionKeepAlive)->UseRealTime();
+
+// One uncontended POST at a time over a kept-alive connection: parsed on an I/O thread, its hook
+// run on the worker pool, the body applied and the element rendered, answered on the I/O thread.
+void BM_PostElementThroughTheWorkerPool(benchmark::State& state) {
+  auto& tree = Tree();
+  rubo::testing::HttpTestClient client(tree.server->GetPort());
+  const char* bodies[] = {R"({"mode":"on"})", R"({"mode":"off"})"};
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    const auto result = client.Post(tree.writablePath, bodies[turn++ % 2]);
+    if (result.status != 200) {
+      state.SkipWithError("POST failed");
+      break;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["POSTs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PostElementThroughTheWorkerPool)->UseRealTime();
 
 }  // namespace
 

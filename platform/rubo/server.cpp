@@ -68,6 +68,10 @@ void Server::Stop(bool wait) {
   }
 }
 
+void Server::NoteStopSignal() noexcept {
+  detail::NoteStopSignal();
+}
+
 bool Server::IsServing() const {
   std::lock_guard lock(lifecycleMutex_);
   return http_ && !http_->IsStopping();

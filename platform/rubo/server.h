@@ -65,6 +65,11 @@ class Server : public ServerXObject, public Container<ServerService> {
   // wait true it also joins the server's threads before it returns.
   void Stop(bool wait);
   bool IsServing() const;
+  // Safe in a signal handler: the process is about to stop. From now on no server of the
+  // process starts a POST's write that has not started (one queued behind another of its
+  // element, waiting for a worker, or arriving later): each is answered 503 "Service
+  // Unavailable" with Retry-After, as from Stop, which the process reaches only later.
+  static void NoteStopSignal() noexcept;
   // The bound port while serving, else 0.
   std::uint16_t GetPort() const;
 

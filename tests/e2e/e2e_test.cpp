@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -148,10 +149,9 @@ class EndToEnd : public ::testing::Test {
   void StartGateway() {
     gateway_ = std::make_unique<GatewayProcess>(
         ORIK_GATEWAY_EXECUTABLE,
-        GatewayProcess::Environment{
-            {"ORIK_COM_DEPLOYMENT", dir_.Write("gateway.json", net_.Deployment(net_.gateway))},
-            {"RUBO_SERVER_CONFIG", dir_.Write("rubo.json", json{{"address", net_.gateway}, {"port", 0}}.dump())},
-            {"TZ", "UTC"}});
+        GatewayProcess::Environment{{"ORIK_COM_DEPLOYMENT", dir_.Write("gateway.json", net_.Deployment(net_.gateway))},
+                                    {"RUBO_SERVER_CONFIG", dir_.Write("rubo.json", RuboConfig().dump())},
+                                    {"TZ", "UTC"}});
     const std::string serving = "Serving HTTP on " + net_.gateway + " port ";
     ASSERT_TRUE(gateway_->WaitForLog(
         [&](const LogLine& line) {
@@ -163,6 +163,14 @@ class EndToEnd : public ::testing::Test {
         },
         kBound))
         << gateway_->Stderr();
+  }
+
+  // The gateway's server configuration: its address, an ephemeral port and the case's own keys.
+  json RuboConfig() const {
+    json config = ruboSettings_;
+    config["address"] = net_.gateway;
+    config["port"] = 0;
+    return config;
   }
 
   void TearDown() override {
@@ -270,6 +278,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   TempDir dir_;
+  json ruboSettings_ = json::object();  // set before Start
   Network net_;
   std::unique_ptr<SimProcess> sim_;
   std::unique_ptr<GatewayProcess> gateway_;
@@ -613,6 +622,62 @@ TEST_F(EndToEnd, TheHmiIsServedWhileWritesQueueOnOneValueControl) {
   EXPECT_GE(served, kRequests * 8 / 10);
 }
 
+// 8 addresses keep 12 writes outstanding on each of 8 value controls whose Sets the vehicle
+// answers late (they also wait for one another on the mediator's one lock for value-control
+// writes), each sent again as soon as it is answered: a write to a switch control that no one
+// else writes is answered within twice the vehicle's delay, however few the workers.
+class WritesOutsideTheBusyLock : public EndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WritesOutsideTheBusyLock, AreAnsweredWhileValueControlsKeepTheVehicleBusy) {
+  constexpr auto kDelay = 700ms;
+  constexpr std::size_t kBusy = 8;
+  if (GetParam() != 0) {
+    ruboSettings_["maxWorkerThreads"] = GetParam();
+  }
+  Start();
+  const json controls = Elements("/ChargingManagementCore/valueControls");
+  ASSERT_GE(controls.size(), kBusy);
+  const std::string target = PathOf("/ChargingManagementCore/switchControls", "immediateChargingOptionsAutounlockAc");
+  ASSERT_FALSE(target.empty());
+  Answer("valueControls", {{"delay_ms", kDelay.count()}});
+  const auto from = sim_->EventCount();
+  std::vector<std::unique_ptr<rubo::testing::Swarm>> writers;
+  for (std::size_t i = 0; i < kBusy; ++i) {
+    writers.push_back(std::make_unique<rubo::testing::Swarm>(
+        port_, std::vector<std::string>{"127.0.45." + std::to_string(10 + i)}, 12,
+        RawPost(controls[i]["uri"].get<std::string>(), {{"currentValue", 50}}), rubo::testing::Swarm::Mode::kRepeat,
+        net_.gateway.c_str()));
+  }
+  // Every busy value control has had a write reach the vehicle, and one more write has followed
+  // the last of those first ones: each is back for its next, and none is new any more.
+  const auto sinceAllStarted = [&] {
+    std::set<std::string> types;
+    const auto values = SetRequests("valueControls", from);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (types.insert(values[i][0].value("type", "")).second && types.size() == kBusy) {
+        return values.size() - i - 1;  // the writes since the last first one
+      }
+    }
+    return std::size_t{0};
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (sinceAllStarted() < 1 && std::chrono::steady_clock::now() < deadline) {
+    sim_->WaitForEvent({{"event", "never"}}, 50ms);  // the next events, or a short while
+  }
+  ASSERT_GE(sinceAllStarted(), 1u) << "the value controls were not kept busy";
+  for (int i = 0; i < 3; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto reply = Post(target, {{"switchValue", "permanent"}});
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    ::testing::Test::RecordProperty("took_ms_" + std::to_string(i), static_cast<int>(took.count()));
+    EXPECT_EQ(reply.status, 200u) << reply.body;
+    EXPECT_LT(took, 2 * kDelay);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, WritesOutsideTheBusyLock, ::testing::Values(0, 2),
+                         [](const auto& info) { return info.param == 0 ? std::string("Default") : "Two"; });
+
 // ---- the reset
 
 TEST_F(EndToEnd, ResetIsAcceptedAndShownOnlyWhenTheVehicleReportsIt) {
@@ -827,6 +892,41 @@ TEST_F(EndToEnd, SigtermUnderTrafficStopsCleanly) {
   EXPECT_EQ(status, 0) << gateway_->Stderr();
   EXPECT_EQ(gateway_->Stdout(), "sig_handler -> SIGABRT || SIGINT || SIGTERM ");
   EXPECT_EQ(gateway_->Stdout().size(), 44u);
+}
+
+// Nine writes to one value control, the vehicle answering each Set 700 ms later, and a stop
+// signal once the first has reached it: the vehicle hears of no other, every other client is
+// answered 503 with Retry-After, and the first is answered with its outcome.
+TEST_F(EndToEnd, StopSignalAnswersEveryQueuedWriteAndStartsNoMore) {
+  Start();
+  const std::string path = PathOf("/ChargingManagementCore/valueControls", "immediateChargingOptionsTargetSoc");
+  ASSERT_FALSE(path.empty());
+  Answer("valueControls", {{"delay_ms", 700}});
+  const auto from = sim_->EventCount();
+  std::vector<std::unique_ptr<rubo::testing::RawClient>> clients;
+  for (int i = 0; i < 9; ++i) {
+    clients.push_back(std::make_unique<rubo::testing::RawClient>(net_.gateway, port_));
+    ASSERT_TRUE(clients.back()->Send(RawPost(path, {{"currentValue", 50 + 5 * i}})));
+  }
+  ASSERT_TRUE(Event({{"event", "request"}, {"field", "valueControls"}, {"method", "Set"}}, from));
+  ASSERT_TRUE(gateway_->Signal(SIGTERM));
+  std::size_t refused = 0;
+  for (auto& client : clients) {
+    const auto reply = client->Read(kBound);
+    if (reply.status == 503u) {
+      EXPECT_EQ(reply.Header("retry-after"), "1");
+      ++refused;
+    } else {
+      EXPECT_EQ(reply.status, 200u) << reply.body;
+    }
+  }
+  EXPECT_EQ(gateway_->WaitForExit(kBound), 0) << gateway_->Stderr();
+  EXPECT_EQ(refused, clients.size() - 1);
+  std::size_t received = 0;
+  for (const auto& value : SetRequests("valueControls", from)) {
+    received += value[0].value("type", "") == "immediateChargingOptionsTargetSoc" ? 1 : 0;
+  }
+  EXPECT_EQ(received, 1u) << "no write started after the signal";
 }
 
 }  // namespace

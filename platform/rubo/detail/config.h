@@ -40,7 +40,10 @@ struct Limits {
   // response. Nothing of it is kept.
   std::chrono::milliseconds lingerTimeout{1'000};
   std::uint64_t maxLingerBytes = 1024 * 1024;
-  // How long Stop lets requests in progress end before it closes their connections.
+  // How long Stop lets requests in progress end before it closes their connections. A write
+  // that started before the stop runs to its end (the vehicle's answer, or its wait of a
+  // second) and is answered; the writes that had not started are answered 503 at once. Either
+  // then lingers for up to lingerTimeout: the grace covers both with room to spare.
   std::chrono::milliseconds stopGrace{5'000};
 
   // When every slot (or a peer's share) is taken, a new connection gets the slot of one that
@@ -59,7 +62,10 @@ struct Limits {
   // pre-update hook.
   std::size_t ioThreads = 2;
   // Pre-update hooks may block (a write to the vehicle waits up to a second); they run on a
-  // pool of at most this many threads, further requests queue (at most one per connection).
+  // pool of at most this many threads, further requests queue (at most one per connection). An
+  // element holds a thread for one write at a time, and a write to an element with none running
+  // goes before the next write of a busy one (SerialByKey), so busy elements never keep every
+  // thread from the others, however few.
   std::size_t maxWorkerThreads = 8;
   // A worker thread idle this long ends, so the pool shrinks back to nothing when idle.
   std::chrono::milliseconds workerIdleTimeout{5'000};

@@ -57,6 +57,14 @@ Effect ConnectionState::TakenWhileIdle() noexcept {
 
 Effect ConnectionState::Protocol(Need need, std::int64_t now) noexcept {
   const bool last = phase_ == Phase::kLastRequest;
+  if (need == Need::kRequest || need == Need::kMoreOfRequest) {
+    if (inputEnded_) {
+      return Enter(Phase::kClosed, Effect::kClose);  // every request the client sent is answered
+    }
+    if (stopped_ && !last) {
+      return Enter(Phase::kLastRequest, Effect::kLookForRequest);  // what is in its socket already, then the end
+    }
+  }
   switch (need) {
     case Need::kRequest:
       if (last) {
@@ -80,8 +88,14 @@ Effect ConnectionState::Protocol(Need need, std::int64_t now) noexcept {
       slot_.Publish(Kind::kBusy);
       return Enter(Phase::kAnswering, Effect::kWrite);
     case Need::kUpdate:
-      // Out of its slot, a connection answers what it can on its lane, but queues no update.
-      if (last || !slot_.Publish(Kind::kQueued, now)) {
+      if (inputEnded_) {
+        // The client's close came before this write started: as for a queued one, it may have
+        // gone, so the write is not made.
+        return Enter(Phase::kClosed, Effect::kDropUpdate);
+      }
+      // Out of its slot, or once the server stops, a connection answers what it can on its
+      // lane, but queues no update.
+      if (last || stopped_ || !slot_.Publish(Kind::kQueued, now)) {
         slot_.Release();
         return Enter(Phase::kLingering, Effect::kRefuseBusy);
       }
@@ -135,12 +149,14 @@ Effect ConnectionState::EndOfInput() noexcept {
   switch (phase_) {
     case Phase::kQueued:
       if (slot_.Withdraw() == Kind::kBusy) {
+        inputEnded_ = true;
         return Enter(Phase::kRunning, Effect::kFinish);  // a worker started it: it is answered
       }
       slot_.Release();
       return Enter(Phase::kClosed, Effect::kDropUpdate);
     case Phase::kRunning:
     case Phase::kAnswering:
+      inputEnded_ = true;
       return Effect::kFinish;
     case Phase::kClosed:
       return Effect::kNone;
@@ -183,10 +199,23 @@ Effect ConnectionState::Taken() noexcept {
 }
 
 Effect ConnectionState::UpdateDone(bool ran) noexcept {
+  if (!ran && phase_ == Phase::kQueued) {
+    // Its lane has not taken it back, so the worker left it because the server stops (or its
+    // slot went, which its lane has not been told yet): it never starts, and is refused.
+    return Refused();
+  }
   if (!ran || (phase_ != Phase::kQueued && phase_ != Phase::kRunning)) {
     return Effect::kNone;  // withdrawn or taken: its lane has answered or closed already
   }
   return Enter(Phase::kRunning, Effect::kAnswerUpdate);
+}
+
+Effect ConnectionState::Refused() noexcept {
+  if (slot_.Withdraw() == Kind::kBusy) {
+    return Enter(Phase::kRunning, Effect::kNone);  // a worker started it: it runs to its end and is answered
+  }
+  slot_.Release();  // acts on a taking the lane has not been told of yet
+  return Enter(Phase::kLingering, Effect::kRefuseUpdate);
 }
 
 Effect ConnectionState::Timeout() noexcept {
@@ -203,14 +232,23 @@ Effect ConnectionState::Timeout() noexcept {
 }
 
 Effect ConnectionState::Stop() noexcept {
+  if (stopped_) {
+    return Effect::kNone;
+  }
+  stopped_ = true;
   switch (phase_) {
     case Phase::kIdle:
     case Phase::kReading:
     case Phase::kLastRequest:
-    case Phase::kLingering:
-      return Enter(Phase::kClosed, Effect::kClose);
+      // A request already in its socket was sent before the stop: it is answered, then the
+      // connection ends.
+      return Enter(Phase::kLastRequest, Effect::kLookForRequest);
+    case Phase::kQueued:
+      return Refused();
     default:
-      return Effect::kNone;  // ends after its response
+      // Ends after its response; one lingering goes on lingering, bounded in time as ever, so
+      // that its last response is not reset under the client.
+      return Effect::kNone;
   }
 }
 

@@ -81,10 +81,14 @@ class SlotState {
 //   kClosed       (unregistered)     no                     -                    -
 //
 // The client's close: in kQueued its update is taken back (it never runs) and the connection
-// closes; in kRunning and kAnswering a half-close (FIN) lets the response go out and then ends
-// the connection, a reset ends it at once; in any other phase it closes. Timeouts end kIdle,
-// kReading, kLastRequest, kAnswering and kLingering; a request with a worker has none. Stopping
-// closes the phases that wait for input; the others end after their response.
+// closes; in kRunning and kAnswering a half-close (FIN) lets every request received before it
+// be answered in order, then ends the connection, but a further update it reaches is not made
+// (the client may have gone, as in kQueued); a reset ends it at once; in any other phase it
+// closes. Timeouts end kIdle, kReading, kLastRequest, kAnswering and kLingering; a request with a
+// worker has none. Stopping: a queued update is taken back and refused (503), unless a worker
+// started it, which runs to its end and is answered; a connection waiting for input answers a
+// request already in its socket (an update refused) and ends; the others end after their
+// responses (kLingering as ever), and queue no further update.
 //
 // The protocol (HttpConnection) moves it between kIdle, kReading, kAnswering, kQueued and
 // kLingering (see Need); a worker moves kQueued to kRunning on the slot word, which the lane
@@ -112,7 +116,7 @@ class ConnectionState {
     kWrite,           // write the protocol's response
     kQueue,           // queue the protocol's update for its element
     kAnswerUpdate,    // the update ran: the protocol's response to it
-    kFinish,          // read no more: the response goes out, then the connection ends
+    kFinish,          // read no more: the requests received are answered, then the connection ends
     kLookForRequest,  // (its slot was taken while idle) answer a request already in its socket
     kRefuseBusy,      // 503 with Retry-After, then linger
     kRefuseUpdate,    // take the queued update back, then as kRefuseBusy
@@ -149,7 +153,8 @@ class ConnectionState {
   Effect Failed() noexcept;
   // Its lane was told that the slot was taken (possibly after it found out itself).
   Effect Taken() noexcept;
-  // A worker is done with the queued update: it ran it, or found it withdrawn or taken.
+  // A worker is done with the queued update: it ran it, or left it (withdrawn, taken, or the
+  // server stops).
   Effect UpdateDone(bool ran) noexcept;
   Effect Timeout() noexcept;
   Effect Stop() noexcept;
@@ -159,6 +164,8 @@ class ConnectionState {
  private:
   // Slot taken while it waited for a request, as found by the lane or told to it.
   Effect TakenWhileIdle() noexcept;
+  // Its queued update is taken back before it starts and refused (unless a worker started it).
+  Effect Refused() noexcept;
   Effect Enter(Phase phase, Effect effect) noexcept {
     phase_ = phase;
     return effect;
@@ -167,6 +174,8 @@ class ConnectionState {
   SlotState slot_;
   Phase phase_ = Phase::kIdle;
   std::int64_t waitingSince_;  // when it began waiting for its current request
+  bool inputEnded_ = false;    // the client half-closed while a request was with a worker or answered
+  bool stopped_ = false;       // the server stops
 };
 
 }  // namespace rubo::detail

@@ -185,7 +185,8 @@ HttpConnection::Action HttpConnection::Fail(std::uint16_t status, const char* te
 }
 
 HttpConnection::Action HttpConnection::Respond(bool keepAlive) {
-  const bool keep = keepAlive && !closeAfterWrite_ && !stopping_.load(std::memory_order_relaxed);
+  // Once the server stops, the connection ends after the requests it has received already.
+  const bool keep = keepAlive && !closeAfterWrite_ && !(stopping_.load(std::memory_order_relaxed) && begin_ == end_);
   closeAfterWrite_ = !keep;
   writeBody_ = parser_.Request().method != Method::kHead;
   BuildHead(keep);

@@ -54,6 +54,14 @@ std::chrono::milliseconds SweepPeriod(const Limits& limits) {
   return std::clamp(shortest / 4, std::chrono::milliseconds(5), std::chrono::milliseconds(250));
 }
 
+// Set from a signal handler: a lock-free word, read by the workers.
+std::atomic<bool> stopSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Connections waiting to be accepted when the server stops that are still answered (the most a
+// listening socket holds here).
+constexpr std::size_t kMostAnsweredAtStop = 4096;
+
 std::int64_t Now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
@@ -243,8 +251,7 @@ class Session : public std::enable_shared_from_this<Session> {
         Drive(connection_.UpdateDone());
         return;
       case Effect::kFinish:
-        connection_.EndAfterNextResponse();  // and no further read: there is nothing to come
-        return;
+        return;  // no further read: there is nothing to come
       case Effect::kLookForRequest:
         connection_.EndAfterNextResponse();
         if (reading_) {
@@ -264,9 +271,8 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       case Effect::kDropUpdate:
         // No one waits for the write any more, so it is not made.
-        FrameworkLogger().LogInfo() << "[Rubo] Dropped a POST to "
-                                    << connection_.Update().object->GetUri().ToString(false) << " from "
-                                    << peer_.to_string() << ": the client closed the connection before it ran";
+        RequestLog::Info("[Rubo] Dropped a POST to " + connection_.Update().object->GetUri().ToString(false) +
+                         " from " + peer_.to_string() + ": the client closed the connection before it ran");
         TakeUpdateBack();
         Close();
         return;
@@ -504,7 +510,9 @@ class Session : public std::enable_shared_from_this<Session> {
     auto& update = connection_.Update();
     const void* key = update.object.get();
     auto task = [self = shared_from_this()]() mutable {
-      const bool ran = self->state_.Slot().Start();
+      // Once the server stops, or the process has its stop signal, a write that has not started
+      // never starts: its lane refuses it.
+      const bool ran = !self->server_.IsStopping() && !stopSignalled.load() && self->state_.Slot().Start();
       if (ran) {
         self->connection_.Handler().RunUpdate(self->connection_.Update(), self->connection_.Output());
       }
@@ -527,7 +535,7 @@ class Session : public std::enable_shared_from_this<Session> {
         return;
       case SerialByKey::Outcome::kStopped:
         update.Clear();
-        Close();
+        Do(state_.QueueFull(Now()));  // refused as when its element's queue is full
         return;
     }
   }
@@ -559,6 +567,10 @@ class Session : public std::enable_shared_from_this<Session> {
   bool reading_ = false;  // a read (or a wait for one) is under way
   bool drained_ = false;  // this handler's read found the socket empty
 };
+
+void NoteStopSignal() noexcept {
+  stopSignalled.store(true);
+}
 
 HttpServer::HttpServer(Server& root, HttpConfig config)
     : config_(std::move(config)),
@@ -594,10 +606,17 @@ void HttpServer::FitToOpenFileLimit() {
     }
   }
   if (plan.maxConnections < limits.maxConnections) {
-    FrameworkLogger().LogWarn() << "[Rubo] The open-file limit of " << static_cast<std::uint64_t>(plan.softLimit)
-                                << " descriptors leaves room for " << static_cast<std::uint64_t>(plan.maxConnections)
-                                << " connections, not the " << static_cast<std::uint64_t>(limits.maxConnections)
-                                << " configured: serving that many";
+    auto warning = FrameworkLogger().LogWarn();
+    warning << "[Rubo] The open-file limit of " << static_cast<std::uint64_t>(plan.softLimit) << " descriptors leaves ";
+    if (plan.softLimit < kOwnDescriptors + 2) {
+      // Not one connection's pair of descriptors beside the process's own: its one slot is
+      // served only while the process happens to leave descriptors free.
+      warning << "no room for connections beside the " << static_cast<std::uint64_t>(kOwnDescriptors)
+              << " the process keeps for itself: connections are served only while descriptors are free";
+    } else {
+      warning << "room for " << static_cast<std::uint64_t>(plan.maxConnections) << " connections, not the "
+              << static_cast<std::uint64_t>(limits.maxConnections) << " configured: serving that many";
+    }
     limits.maxConnections = plan.maxConnections;
     limits.maxConnectionsPerPeer = std::min(limits.maxConnectionsPerPeer, plan.maxConnections);
   }
@@ -650,14 +669,15 @@ void HttpServer::PostHeartbeat(std::function<void()> answered) {
 }
 
 void HttpServer::SweepWhileConnected(Lane& lane) {
-  if (lane.sweepArmed || stopping_) {
+  // Also while stopping: the connections refused then linger, bounded in time as ever.
+  if (lane.sweepArmed) {
     return;
   }
   lane.sweepArmed = true;
   lane.sweep.expires_after(sweepPeriod_);
   lane.sweep.async_wait([this, &lane](const error_code& ec) {
     lane.sweepArmed = false;
-    if (ec || stopping_) {
+    if (ec) {
       return;
     }
     const auto now = Clock::now();
@@ -705,36 +725,46 @@ void HttpServer::Accept() {
 }
 
 void HttpServer::OnAccept(tcp::socket socket, Lane& lane) {
+  using Table = SlotTable<std::weak_ptr<Session>>;
   error_code ec;
   const auto peer = socket.remote_endpoint(ec).address();
   if (ec) {
     return;  // already gone
   }
   std::shared_ptr<Session> session;
-  std::optional<std::weak_ptr<Session>> taken;
+  Table::Admission admission;
   std::string refused;
   {
     std::lock_guard lock(sessionsMutex_);
-    if (stopRequested_) {
-      return;
-    }
     // The socket was accepted on the lane that serves it.
     session = std::make_shared<Session>(std::move(socket), lane, *this, peer);
-    auto admission = slots_.Admit(session->Slot(), session, peer);
+    if (stopRequested_) {
+      admission.refusal = Table::Refusal::kStopping;
+    } else {
+      admission = slots_.Admit(session->Slot(), session, peer);
+    }
     const auto& limits = slots_.GetLimits();
     switch (admission.refusal) {
-      case SlotTable<std::weak_ptr<Session>>::Refusal::kNone:
-        taken = std::move(admission.taken);
+      case Table::Refusal::kNone:
         break;
-      case SlotTable<std::weak_ptr<Session>>::Refusal::kPeerFull:
+      case Table::Refusal::kPeerFull:
         refused = "it holds " + std::to_string(slots_.PeerCount(peer)) + " connections already";
         break;
-      case SlotTable<std::weak_ptr<Session>>::Refusal::kAllBusy:
+      case Table::Refusal::kAllBusy:
         refused = "all " + std::to_string(limits.total) + " connections are busy";
         break;
-      case SlotTable<std::weak_ptr<Session>>::Refusal::kTooManyOpen:
+      case Table::Refusal::kTooManyOpen:
         refused = std::to_string(slots_.Open()) + " connections are still open";
         break;
+      case Table::Refusal::kStopping:
+        refused = "the server stops";
+        break;
+    }
+  }
+  if (admission.closed) {
+    if (auto closing = admission.closed->lock()) {
+      Lane& closingLane = closing->GetLane();
+      net::post(closingLane.context, [closing = std::move(closing)] { closing->Close(); });
     }
   }
   if (!refused.empty()) {
@@ -744,8 +774,8 @@ void HttpServer::OnAccept(tcp::socket socket, Lane& lane) {
     RefuseBusy(refusedSocket, "[Rubo] Refused a connection from " + peer.to_string() + ": " + refused);
     return;
   }
-  if (taken) {
-    if (auto victim = taken->lock()) {
+  if (admission.taken) {
+    if (auto victim = admission.taken->lock()) {
       Lane& victimLane = victim->GetLane();
       net::post(victimLane.context, [victim = std::move(victim)] { victim->Taken(); });
     }
@@ -797,10 +827,21 @@ void HttpServer::Stop(bool join) {
   }
   sessionsChanged_.notify_all();
   if (started_) {
-    // The acceptor and its timer belong to the first lane; they are closed there.
+    // The acceptor and its timer belong to the first lane; they are closed there. Connections
+    // the system completed before that are answered 503, rather than reset with the socket.
     net::post(lanes_.front()->context, [this] {
-      error_code ignored;
-      acceptor_->close(ignored);
+      error_code ec;
+      acceptor_->non_blocking(true, ec);
+      for (std::size_t i = 0; i < kMostAnsweredAtStop && !ec; ++i) {
+        tcp::socket socket(lanes_.front()->context);
+        acceptor_->accept(socket, ec);
+        if (!ec) {
+          error_code ignored;
+          const auto peer = socket.remote_endpoint(ignored).address();
+          RefuseBusy(socket, "[Rubo] Refused a connection from " + peer.to_string() + ": the server stops");
+        }
+      }
+      acceptor_->close(ec);
       acceptRetry_->cancel();
     });
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace rubo::detail {
 
@@ -10,35 +11,50 @@ ara::log::Logger& FrameworkLogger() {
   return logger;
 }
 
+// Tokens, refilled at one a second up to the burst.
+struct RequestLog::Bound {
+  std::mutex mutex;
+  double tokens = kBurst;
+  std::chrono::steady_clock::time_point refilled = std::chrono::steady_clock::now();
+  std::size_t leftOut = 0;
+};
+
+RequestLog::Bound& RequestLog::Warnings() {
+  static Bound bound;
+  return bound;
+}
+
+void RequestLog::Info(std::string_view text) {
+  static Bound notices;
+  Write(notices, Level::kInfo, text);
+}
+
 void RequestLog::Warn(std::string_view text) {
-  Write(false, text);
+  Write(Warnings(), Level::kWarn, text);
 }
 
 void RequestLog::Error(std::string_view text) {
-  Write(true, text);
+  Write(Warnings(), Level::kError, text);
 }
 
-void RequestLog::Write(bool error, std::string_view text) {
-  using Clock = std::chrono::steady_clock;
-  static std::mutex mutex;
-  static double tokens = kBurst;
-  static Clock::time_point refilled = Clock::now();
-  static std::size_t leftOut = 0;
+void RequestLog::Write(Bound& bound, Level level, std::string_view text) {
   std::size_t before = 0;
   {
-    std::lock_guard lock(mutex);
-    const auto now = Clock::now();
-    tokens = std::min<double>(kBurst, tokens + std::chrono::duration<double>(now - refilled).count());
-    refilled = now;
-    if (tokens < 1.0) {
-      ++leftOut;
+    std::lock_guard lock(bound.mutex);
+    const auto now = std::chrono::steady_clock::now();
+    bound.tokens = std::min<double>(kBurst, bound.tokens + std::chrono::duration<double>(now - bound.refilled).count());
+    bound.refilled = now;
+    if (bound.tokens < 1.0) {
+      ++bound.leftOut;
       return;
     }
-    tokens -= 1.0;
-    before = leftOut;
-    leftOut = 0;
+    bound.tokens -= 1.0;
+    before = std::exchange(bound.leftOut, 0);
   }
-  auto stream = error ? FrameworkLogger().LogError() : FrameworkLogger().LogWarn();
+  auto& logger = FrameworkLogger();
+  auto stream = level == Level::kError  ? logger.LogError()
+                : level == Level::kWarn ? logger.LogWarn()
+                                        : logger.LogInfo();
   stream << text;
   if (before != 0) {
     stream << " (" << static_cast<std::uint64_t>(before) << " similar lines left out)";

@@ -2,6 +2,7 @@
 
 #include <boost/asio/ip/address.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -23,7 +24,9 @@ namespace rubo::detail {
 // Nothing else is taken: a request being parsed, run or answered keeps its slot. A connection
 // whose slot was taken stays in the table, uncounted, until it closes; `open` bounds the
 // connections held in all, counted or not, so that those still closing cannot exhaust the
-// descriptors. The caller locks.
+// descriptors. At that bound a new connection has the one that has been closing longest closed
+// at once, so that connections the server is only closing never keep a fresh one out. The
+// caller locks.
 template <typename Handle>
 class SlotTable {
  public:
@@ -32,10 +35,12 @@ class SlotTable {
     std::size_t perPeer;
     std::size_t open;
   };
-  enum class Refusal : std::uint8_t { kNone, kPeerFull, kAllBusy, kTooManyOpen };
+  // kStopping is the caller's own: the table never gives it.
+  enum class Refusal : std::uint8_t { kNone, kPeerFull, kAllBusy, kTooManyOpen, kStopping };
   struct Admission {
     Refusal refusal = Refusal::kNone;
-    std::optional<Handle> taken;  // the connection whose slot went to the new one: to be told
+    std::optional<Handle> taken;   // the connection whose slot went to the new one: to be told
+    std::optional<Handle> closed;  // a closing connection that gave its place: to be closed now
   };
 
   explicit SlotTable(Limits limits) : limits_(limits) {}
@@ -44,22 +49,32 @@ class SlotTable {
   void SetLimits(const Limits& limits) noexcept { limits_ = limits; }
 
   Admission Admit(SlotState& slot, Handle handle, const boost::asio::ip::address& peer) {
-    if (entries_.size() >= limits_.open) {
-      return {Refusal::kTooManyOpen, std::nullopt};
-    }
     Admission admission;
+    if (entries_.size() >= limits_.open) {
+      if (closing_.empty()) {
+        return {Refusal::kTooManyOpen, std::nullopt, std::nullopt};
+      }
+      // Forgotten now: its descriptor goes as soon as its lane closes it.
+      const auto oldest = closing_.begin();
+      const auto entry = entries_.find(oldest->second);
+      admission.closed = std::move(entry->second.handle);
+      entries_.erase(entry);
+      closing_.erase(oldest);
+    }
     if (PeerCount(peer) >= limits_.perPeer) {
       admission.taken = TakeOne(&peer);
       if (!admission.taken) {
-        return {Refusal::kPeerFull, std::nullopt};
+        admission.refusal = Refusal::kPeerFull;
+        return admission;
       }
     } else if (counted_ >= limits_.total) {
       admission.taken = TakeOne(nullptr);
       if (!admission.taken) {
-        return {Refusal::kAllBusy, std::nullopt};
+        admission.refusal = Refusal::kAllBusy;
+        return admission;
       }
     }
-    entries_.emplace(&slot, Entry{std::move(handle), peer, true});
+    entries_.emplace(&slot, Entry{std::move(handle), peer, true, 0});
     ++counted_;
     ++perPeer_[peer];
     return admission;
@@ -74,11 +89,13 @@ class SlotTable {
     if (it->second.counted) {
       Uncount(it->second);
     }
+    closing_.erase(it->second.closingSince);
     entries_.erase(it);
     return true;
   }
 
   std::size_t Counted() const noexcept { return counted_; }
+  std::size_t Closing() const noexcept { return closing_.size(); }
   std::size_t Open() const noexcept { return entries_.size(); }
   bool Empty() const noexcept { return entries_.empty(); }
   std::size_t PeerCount(const boost::asio::ip::address& peer) const {
@@ -96,7 +113,8 @@ class SlotTable {
   struct Entry {
     Handle handle;
     boost::asio::ip::address peer;
-    bool counted;  // false once its slot went to a newer connection
+    bool counted;                // false once its slot went to a newer connection
+    std::uint64_t closingSince;  // from then on (the order of takings; 0 while counted)
   };
 
   static int Rank(SlotState::Kind kind) noexcept {
@@ -146,6 +164,8 @@ class SlotTable {
       }
       if (chosen->first->TryTake(chosenSeen)) {
         Uncount(chosen->second);
+        chosen->second.closingSince = ++takings_;
+        closing_.emplace(takings_, chosen->first);
         return chosen->second.handle;
       }
     }
@@ -155,6 +175,8 @@ class SlotTable {
   Limits limits_;
   std::unordered_map<SlotState*, Entry> entries_;
   std::map<boost::asio::ip::address, std::size_t> perPeer_;
+  std::map<std::uint64_t, SlotState*> closing_;  // uncounted ones, the one closing longest first
+  std::uint64_t takings_ = 0;
   std::size_t counted_ = 0;
 };
 

@@ -109,26 +109,28 @@ void WorkerPool::Work() {
 
 SerialByKey::Outcome SerialByKey::Run(const void* key, std::function<void()> task, std::size_t maxWaiting,
                                       Ticket* ticket) {
-  {
-    std::lock_guard lock(mutex_);
-    const Ticket issued = nextTicket_++;
-    if (ticket != nullptr) {
-      *ticket = issued;
-    }
-    const auto it = busy_.find(key);
-    if (it != busy_.end()) {
-      if (it->second.size() >= maxWaiting) {
-        return Outcome::kFull;
-      }
-      it->second.push_back(Waiting{issued, std::move(task)});
-      return Outcome::kQueued;
-    }
-    busy_.emplace(key, std::deque<Waiting>{});
+  std::function<void()> refused;  // destroyed outside the lock: it may hold the last reference to its owner
+  std::lock_guard lock(mutex_);
+  const Ticket issued = nextTicket_++;
+  if (ticket != nullptr) {
+    *ticket = issued;
   }
-  auto chain = [this, key, task = std::move(task)]() mutable { RunChain(key, std::move(task)); };
-  if (!pool_.Submit(std::move(chain))) {
-    std::lock_guard lock(mutex_);
-    busy_.erase(key);
+  const auto [it, fresh] = keys_.try_emplace(key);
+  Key& state = it->second;
+  if (!fresh) {
+    // The key's first task (running, or next to run) does not wait behind another.
+    const std::size_t behindFirst = state.waiting.size() + (state.running ? 1 : 0) - 1;
+    if (behindFirst >= maxWaiting) {
+      return Outcome::kFull;
+    }
+    state.waiting.push_back(Waiting{issued, std::move(task)});
+    return Outcome::kQueued;
+  }
+  state.waiting.push_back(Waiting{issued, std::move(task)});
+  state.fresh = true;
+  if (!Ready(key, state)) {
+    refused = std::move(state.waiting.front().task);
+    keys_.erase(it);
     return Outcome::kStopped;
   }
   return Outcome::kQueued;
@@ -138,11 +140,11 @@ bool SerialByKey::Cancel(const void* key, Ticket ticket) {
   std::function<void()> cancelled;  // destroyed outside the lock: it may hold the last reference to its owner
   {
     std::lock_guard lock(mutex_);
-    const auto it = busy_.find(key);
-    if (it == busy_.end()) {
+    const auto it = keys_.find(key);
+    if (it == keys_.end()) {
       return false;
     }
-    auto& waiting = it->second;
+    auto& waiting = it->second.waiting;
     const auto found =
         std::find_if(waiting.begin(), waiting.end(), [ticket](const Waiting& w) { return w.ticket == ticket; });
     if (found == waiting.end()) {
@@ -150,24 +152,78 @@ bool SerialByKey::Cancel(const void* key, Ticket ticket) {
     }
     cancelled = std::move(found->task);
     waiting.erase(found);
+    if (waiting.empty() && !it->second.running) {
+      // Nothing left to wait for a worker: the pump that was asked for finds no key of it.
+      auto& queue = it->second.fresh ? fresh_ : again_;
+      if (const auto queued = std::find(queue.begin(), queue.end(), key); queued != queue.end()) {
+        queue.erase(queued);
+      }
+      keys_.erase(it);
+    }
   }
   return true;
 }
 
-void SerialByKey::RunChain(const void* key, std::function<void()> task) {
-  for (;;) {
-    RunGuarded(task);
-    task = nullptr;
+bool SerialByKey::Ready(const void* key, Key& state) {
+  auto& queue = state.fresh ? fresh_ : again_;
+  queue.push_back(key);
+  // Each key waiting for a worker asks the pool for one; the worker that comes takes whichever
+  // key's turn it is then.
+  if (pool_.Submit([this] { Pump(); })) {
+    return true;
+  }
+  queue.pop_back();
+  return false;
+}
+
+const void* SerialByKey::NextKey() {
+  const bool takeFresh = !fresh_.empty() && (again_.empty() || !lastFresh_);
+  if (!takeFresh && again_.empty()) {
+    return nullptr;  // its keys' tasks were taken back meanwhile
+  }
+  // A fresh key passes the returning ones at most once in a row: it goes first whenever the last
+  // turn went to a returning key.
+  lastFresh_ = takeFresh && !again_.empty();
+  auto& queue = takeFresh ? fresh_ : again_;
+  const void* key = queue.front();
+  queue.pop_front();
+  return key;
+}
+
+void SerialByKey::Pump() {
+  const void* key = nullptr;
+  std::function<void()> task;
+  {
     std::lock_guard lock(mutex_);
-    auto it = busy_.find(key);
-    if (it == busy_.end() || it->second.empty()) {
-      if (it != busy_.end()) {
-        busy_.erase(it);
-      }
+    key = NextKey();
+    if (key == nullptr) {
       return;
     }
-    task = std::move(it->second.front().task);
-    it->second.pop_front();
+    Key& state = keys_.at(key);
+    task = std::move(state.waiting.front().task);
+    state.waiting.pop_front();
+    state.running = true;
+    state.fresh = false;
+  }
+  for (;;) {
+    RunGuarded(task);
+    task = nullptr;  // what it holds is released outside the lock
+    std::lock_guard lock(mutex_);
+    const auto it = keys_.find(key);
+    Key& state = it->second;
+    state.running = false;
+    if (state.waiting.empty()) {
+      keys_.erase(it);
+      return;
+    }
+    if (Ready(key, state)) {
+      return;
+    }
+    // The pool stops and takes no more work: the key's tasks run here, as the pool runs what
+    // it holds when it stops.
+    task = std::move(state.waiting.front().task);
+    state.waiting.pop_front();
+    state.running = true;
   }
 }
 

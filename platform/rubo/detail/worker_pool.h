@@ -46,8 +46,11 @@ class WorkerPool {
 };
 
 // Runs the tasks of one key one after another, in the order they were handed in, and tasks of
-// different keys side by side, on a worker pool. A key's tasks keep one worker while they
-// last, so one busy key never holds more than one thread. The pool must be stopped before the
+// different keys side by side, on a worker pool. A key holds a worker for one task at a time:
+// after each task it queues again for its next, so keys that keep refilling never keep the
+// workers from the others. A key that had nothing running (fresh) takes the next free worker
+// before keys queued again for their next task, but never twice in a row while returning keys
+// wait, so that neither kind waits for good. The pool must be stopped before the
 // serialiser goes.
 class SerialByKey {
  public:
@@ -58,12 +61,12 @@ class SerialByKey {
   explicit SerialByKey(WorkerPool& pool) : pool_(pool) {}
 
   // Runs the task after the key's earlier ones. kFull when maxWaiting tasks of the key wait
-  // already behind the one that runs, kStopped when the pool took nothing (it stops); the task
-  // is then dropped. The ticket names the task for Cancel.
+  // already behind its first (the one that runs, or will run next), kStopped when the pool took
+  // nothing (it stops); the task is then dropped. The ticket names the task for Cancel.
   Outcome Run(const void* key, std::function<void()> task, std::size_t maxWaiting = kUnbounded,
               Ticket* ticket = nullptr);
-  // Takes back a task that waits behind its key's running one, and destroys it; false when it
-  // is not waiting (it started, or it was the key's first, which goes to the pool at once).
+  // Takes back a task that has not started (waiting behind its key's running one, or for a
+  // worker) and destroys it; false when it started already or is not known.
   bool Cancel(const void* key, Ticket ticket);
 
  private:
@@ -71,14 +74,26 @@ class SerialByKey {
     Ticket ticket;
     std::function<void()> task;
   };
+  struct Key {
+    std::deque<Waiting> waiting;
+    bool running = false;
+    bool fresh = false;  // while it waits for a worker: it had nothing running before
+  };
 
-  void RunChain(const void* key, std::function<void()> task);
+  // On a worker: the next task of the key whose turn it is.
+  void Pump();
+  // With the mutex held: the key waits for a worker (false when the pool takes no more work).
+  bool Ready(const void* key, Key& state);
+  // With the mutex held: the key whose turn it is, taken out of its queue (nullptr when none).
+  const void* NextKey();
 
   WorkerPool& pool_;
   std::mutex mutex_;
   Ticket nextTicket_ = 0;
-  // Keys with a task running; the tasks waiting behind it.
-  std::unordered_map<const void*, std::deque<Waiting>> busy_;
+  std::unordered_map<const void*, Key> keys_;  // keys with a task running or waiting
+  std::deque<const void*> fresh_;              // keys waiting for a worker with nothing run since idle
+  std::deque<const void*> again_;              // keys waiting for a worker for their next task
+  bool lastFresh_ = false;                     // the last turn went to a fresh key past returning ones
 };
 
 }  // namespace rubo::detail

@@ -70,7 +70,8 @@ const Transition kTransitions[] = {
     {"IdleBytes", kIdle, Bytes, Phase::kIdle, Effect::kParse, Kind::kBusy},
     {"IdleFin", kIdle, Fin, Phase::kClosed, Effect::kClose, Kind::kWaiting},
     {"IdleTimeout", kIdle, [](auto& s) { return s.Timeout(); }, Phase::kClosed, Effect::kClose, Kind::kWaiting},
-    {"IdleStop", kIdle, [](auto& s) { return s.Stop(); }, Phase::kClosed, Effect::kClose, Kind::kWaiting},
+    // At the stop, a request already in its socket is answered, then the connection ends.
+    {"IdleStop", kIdle, [](auto& s) { return s.Stop(); }, Phase::kLastRequest, Effect::kLookForRequest, Kind::kWaiting},
     {"IdleTold", Then(kIdle, {TakeSlot}), Told, Phase::kLastRequest, Effect::kLookForRequest, Kind::kReleased},
     {"IdleTakenFoundOnBytes", Then(kIdle, {TakeSlot}), Bytes, Phase::kLastRequest, Effect::kParseLast, Kind::kReleased},
     {"TakenBeforeItsLaneStarted",
@@ -95,6 +96,8 @@ const Transition kTransitions[] = {
     {"ReadingTakenFoundOnBytes", Then(kReading, {TakeSlot}), Bytes, Phase::kLingering, Effect::kRefuseBusy,
      Kind::kReleased},
     {"ReadingFin", kReading, Fin, Phase::kClosed, Effect::kClose, Kind::kWaiting},
+    {"ReadingStop", kReading, [](auto& s) { return s.Stop(); }, Phase::kLastRequest, Effect::kLookForRequest,
+     Kind::kWaiting},
     // Queued for its element's update: watched, and its slot may go.
     {"QueuedBytesHeld", kQueued, Bytes, Phase::kQueued, Effect::kHold, Kind::kQueued},
     {"QueuedFin", kQueued, Fin, Phase::kClosed, Effect::kDropUpdate, Kind::kReleased},
@@ -104,9 +107,17 @@ const Transition kTransitions[] = {
     {"QueuedFull", kQueued, [](auto& s) { return s.QueueFull(60); }, Phase::kLingering, Effect::kRefuseBusy,
      Kind::kLingering},
     {"QueuedTimeout", kQueued, [](auto& s) { return s.Timeout(); }, Phase::kQueued, Effect::kNone, Kind::kQueued},
-    {"QueuedStop", kQueued, [](auto& s) { return s.Stop(); }, Phase::kQueued, Effect::kNone, Kind::kQueued},
-    {"QueuedDoneNotRun", kQueued, [](auto& s) { return s.UpdateDone(false); }, Phase::kQueued, Effect::kNone,
-     Kind::kQueued},
+    // At the stop, a queued update never starts: refused, whoever finds it first.
+    {"QueuedStop", kQueued, [](auto& s) { return s.Stop(); }, Phase::kLingering, Effect::kRefuseUpdate,
+     Kind::kReleased},
+    {"QueuedLeftByAStoppingWorker", kQueued, [](auto& s) { return s.UpdateDone(false); }, Phase::kLingering,
+     Effect::kRefuseUpdate, Kind::kReleased},
+    {"QueuedLeftByAWorkerWhileTaken", Then(kQueued, {TakeSlot}), [](auto& s) { return s.UpdateDone(false); },
+     Phase::kLingering, Effect::kRefuseUpdate, Kind::kReleased},
+    {"QueuedStopAfterTheWorkerLeftIt", Then(kQueued, {[](auto& s) { s.UpdateDone(false); }}),
+     [](auto& s) { return s.Stop(); }, Phase::kLingering, Effect::kNone, Kind::kReleased},
+    {"QueuedStartedThenStop", Then(kQueued, {[](auto& s) { ASSERT_TRUE(s.Slot().Start()); }}),
+     [](auto& s) { return s.Stop(); }, Phase::kRunning, Effect::kNone, Kind::kBusy},
     // Running: a half-close still gets its answer, a reset ends it.
     {"RunningFin", kRunning, Fin, Phase::kRunning, Effect::kFinish, Kind::kBusy},
     {"RunningReset", kRunning, Reset, Phase::kClosed, Effect::kClose, Kind::kBusy},
@@ -114,6 +125,21 @@ const Transition kTransitions[] = {
      Kind::kBusy},
     {"RunningDone", kRunning, [](auto& s) { return s.UpdateDone(true); }, Phase::kRunning, Effect::kAnswerUpdate,
      Kind::kBusy},
+    // After a half-close: what was received is answered, a further update is not made, then the end.
+    {"HalfClosedHeldRequestAnswered", Then(kRunning, {[](auto& s) { s.EndOfInput(); }}),
+     [](auto& s) { return s.Protocol(Need::kWrite, 60); }, Phase::kAnswering, Effect::kWrite, Kind::kBusy},
+    {"HalfClosedNothingMore", Then(kAnswering, {[](auto& s) { s.EndOfInput(); }}),
+     [](auto& s) { return s.Protocol(Need::kRequest, 60); }, Phase::kClosed, Effect::kClose, Kind::kBusy},
+    {"HalfClosedIncompleteRequest", Then(kAnswering, {[](auto& s) { s.EndOfInput(); }}),
+     [](auto& s) { return s.Protocol(Need::kMoreOfRequest, 60); }, Phase::kClosed, Effect::kClose, Kind::kBusy},
+    {"HalfClosedHeldUpdateDropped", Then(kAnswering, {[](auto& s) { s.EndOfInput(); }}),
+     [](auto& s) { return s.Protocol(Need::kUpdate, 60); }, Phase::kClosed, Effect::kDropUpdate, Kind::kBusy},
+    // Stopping while it runs: answered; what it received is answered; no further update queues.
+    {"RunningStop", kRunning, [](auto& s) { return s.Stop(); }, Phase::kRunning, Effect::kNone, Kind::kBusy},
+    {"StoppedHeldUpdateRefused", Then(kAnswering, {[](auto& s) { s.Stop(); }}),
+     [](auto& s) { return s.Protocol(Need::kUpdate, 60); }, Phase::kLingering, Effect::kRefuseBusy, Kind::kBusy},
+    {"StoppedNextRequestLookedFor", Then(kAnswering, {[](auto& s) { s.Stop(); }}),
+     [](auto& s) { return s.Protocol(Need::kRequest, 60); }, Phase::kLastRequest, Effect::kLookForRequest, Kind::kBusy},
     // Answering.
     {"AnsweringBytesHeld", kAnswering, Bytes, Phase::kAnswering, Effect::kHold, Kind::kBusy},
     {"AnsweringFin", kAnswering, Fin, Phase::kAnswering, Effect::kFinish, Kind::kBusy},
@@ -125,6 +151,8 @@ const Transition kTransitions[] = {
     {"LingeringBytes", kLingering, Bytes, Phase::kLingering, Effect::kDrop, Kind::kLingering},
     {"LingeringTold", Then(kLingering, {TakeSlot}), Told, Phase::kClosed, Effect::kClose, Kind::kReleased},
     {"LingeringFin", kLingering, Fin, Phase::kClosed, Effect::kClose, Kind::kLingering},
+    // Lingering goes on at the stop: it keeps the last answer from being reset under the client.
+    {"LingeringStop", kLingering, [](auto& s) { return s.Stop(); }, Phase::kLingering, Effect::kNone, Kind::kLingering},
 };
 
 class TransitionTest : public ::testing::TestWithParam<Transition> {};
@@ -251,11 +279,41 @@ TEST(SlotTableTest, APeerAtItsShareTakesOnlyItsOwnAndOpenConnectionsAreBounded) 
   EXPECT_EQ(third.taken, 1);
   EXPECT_EQ(table.PeerCount(kPeerA), 2u);
   a3.Is(Kind::kBusy, 0);
-  EXPECT_EQ(table.Admit(a4.slot, 4, kPeerA).refusal, Table::Refusal::kTooManyOpen) << "a1 still closing";
-  EXPECT_TRUE(table.Remove(a1.slot));
-  EXPECT_EQ(table.Admit(a4.slot, 4, kPeerA).refusal, Table::Refusal::kPeerFull);
+  // At the open bound the connection that is only closing gives its place at once (even to one
+  // that is then refused for its peer's share).
+  const auto fourth = table.Admit(a4.slot, 4, kPeerA);
+  EXPECT_EQ(fourth.refusal, Table::Refusal::kPeerFull);
+  EXPECT_EQ(fourth.closed, 1) << "a1 was closing";
+  EXPECT_FALSE(table.Remove(a1.slot)) << "forgotten when it gave its place";
+  EXPECT_EQ(table.Open(), 3u);
   EXPECT_EQ(table.Counted(), 3u) << "a closing connection counts once, and not after it went";
   EXPECT_FALSE(table.Remove(a4.slot));
+}
+
+// Connections only closing never keep a new one out: at the open bound, the one closing longest
+// is closed for it; only when none is closing is the new one refused.
+TEST(SlotTableTest, AtTheOpenBoundTheConnectionClosingLongestGoes) {
+  Table table({2, 10, 4});
+  Held held[8];
+  std::vector<int> closed;
+  for (int i = 0; i < 8; ++i) {
+    const auto admission = table.Admit(held[i].slot, i, kPeerA);
+    ASSERT_EQ(admission.refusal, Table::Refusal::kNone) << i;
+    if (admission.closed) {
+      closed.push_back(*admission.closed);
+    }
+    held[i].Is(Kind::kWaiting, 10 + i);  // the older ones wait longest: their slots go first
+  }
+  EXPECT_EQ(closed, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(table.Open(), 4u);
+  EXPECT_EQ(table.Closing(), 2u);
+  Table busy({2, 10, 2});
+  Held running[3];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(busy.Admit(running[i].slot, i, kPeerA).refusal, Table::Refusal::kNone);
+    running[i].Is(Kind::kBusy, 0);
+  }
+  EXPECT_EQ(busy.Admit(running[2].slot, 2, kPeerA).refusal, Table::Refusal::kTooManyOpen);
 }
 
 // ---- the open-file limit

@@ -544,15 +544,23 @@ namespace {
 struct TrickleCase {
   const char* name;
   std::function<std::string(const ServedTree&)> start;  // then one byte at a time
+  rubo::testing::Settings own = {};                     // over the test's settings
 };
 
+std::string SlowHeader(const ServedTree&) {
+  return "GET /Svc HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+}
+
 const TrickleCase kTrickles[] = {
-    {"Headers", [](const ServedTree&) { return std::string("GET /Svc HTTP/1.1\r\nHost: x\r\nX-Slow: "); }},
+    {"Headers", SlowHeader},
     {"Bodies",
      [](const ServedTree& tree) {
        return "POST " + tree.path +
               " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 4000\r\n\r\n";
      }},
+    // Few slots, so that the connections refused for them, lingering a whole second while their
+    // clients go on sending, reach the bound on open connections.
+    {"HeadersWhileRefusedOnesLinger", SlowHeader, {{"maxConnections", 8}, {"lingerTimeoutMs", 1000}}},
 };
 
 class TrickleTest : public ::testing::TestWithParam<TrickleCase> {};
@@ -560,11 +568,14 @@ class TrickleTest : public ::testing::TestWithParam<TrickleCase> {};
 // 8 addresses x 40 connections trickle requests and reconnect; slots are few. A fresh client
 // from a ninth address, one connection per request, is served nearly always.
 TEST_P(TrickleTest, FreshClientIsServedWhileManyAddressesTrickle) {
-  ServedTree tree(ConfigOf({{"maxConnections", 64},
-                            {"maxConnectionsPerPeer", 16},
-                            {"headerTimeoutMs", 30000},
-                            {"bodyTimeoutMs", 30000},
-                            {"lingerTimeoutMs", 50}}));
+  ara::log::ScopedCapture capture;
+  auto settings = GetParam().own;
+  settings.insert({{"maxConnections", 64},
+                   {"maxConnectionsPerPeer", 16},
+                   {"headerTimeoutMs", 30000},
+                   {"bodyTimeoutMs", 30000},
+                   {"lingerTimeoutMs", 50}});
+  ServedTree tree(ConfigOf(settings));
   Swarm trickler(tree.Port(), SwarmSources("127.0.41.", 8), 40, GetParam().start(tree), Swarm::Mode::kTrickle);
   // Every slot is taken and the trickler is being turned away before the fresh client starts.
   ASSERT_TRUE(WaitUntil([&] { return trickler.Ended() >= 100; }, kWait));
@@ -572,6 +583,7 @@ TEST_P(TrickleTest, FreshClientIsServedWhileManyAddressesTrickle) {
   const int served = FreshlyServed(kServerAddress, tree.Port(), "127.0.41.30", tree.Get(tree.path), kRequests);
   ::testing::Test::RecordProperty("fresh_served", served);
   EXPECT_GE(served, kRequests * 8 / 10);
+  EXPECT_EQ(capture->Count([](const ara::log::Record& r) { return r.level == ara::log::LogLevel::kError; }), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trickles, TrickleTest, ::testing::ValuesIn(kTrickles),

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +27,9 @@
 
 #include "ara/log/capture_sink.h"
 #include "ara/log/logging.h"
+#include "rubo/detail/config.h"
+#include "rubo/detail/logger.h"
+#include "rubo/server.h"
 #include "tests/platform/rubo/raw_client.h"
 #include "tests/platform/rubo/served_tree.h"
 #include "tests/platform/rubo/swarm.h"
@@ -43,16 +47,42 @@ using rubo::testing::SwarmSources;
 using rubo::testing::WaitUntil;
 using namespace std::chrono_literals;
 
+// A drop line of that peer, with or without the number of such lines left out before it.
 bool IsDrop(const ara::log::Record& record, const std::string& peer) {
+  const std::string tail = " from " + peer + ": the client closed the connection before it ran";
   return record.contextId == "RUBO" && record.level == ara::log::LogLevel::kInfo &&
          record.text.starts_with("[Rubo] Dropped a POST to ") &&
-         record.text.ends_with(" from " + peer + ": the client closed the connection before it ran");
+         (record.text.ends_with(tail) || record.text.find(tail + " (") != std::string::npos);
+}
+
+// Drop lines of that peer.
+std::size_t Drops(const ara::log::ScopedCapture& capture, const std::string& peer) {
+  return capture->Count([&](const ara::log::Record& r) { return IsDrop(r, peer); });
+}
+
+// The most drop lines a flood may give in that time: a burst, then one a second.
+std::size_t MostLinesIn(std::chrono::steady_clock::duration elapsed) {
+  return rubo::detail::RequestLog::kBurst +
+         static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) + 1;
 }
 
 // Waits (bounded) until the capture holds `count` drops of that peer.
 bool WaitForDrops(const ara::log::ScopedCapture& capture, const std::string& peer, std::size_t count) {
-  return WaitUntil([&] { return capture->Count([&](const ara::log::Record& r) { return IsDrop(r, peer); }) >= count; },
-                   kWait);
+  return WaitUntil([&] { return Drops(capture, peer) >= count; }, kWait);
+}
+
+// The index of the first of the clients that hears from the server (within the bounded wait),
+// or -1.
+int FirstAnswered(const std::vector<std::unique_ptr<RawClient>>& clients) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      if (!clients[i]->QuietFor(1ms)) {
+        return static_cast<int>(i);
+      }
+    }
+  }
+  return -1;
 }
 
 // ---- queued writes
@@ -71,15 +101,7 @@ TEST(QueuedWriteTest, BeyondTheBoundA503AndNoHook) {
     ASSERT_TRUE(more.back()->Send(tree.Post(R"({"mode":"more"})")));
   }
   // Whichever of the three came last finds two waiting: it is answered while the hook still waits.
-  int refused = -1;
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (refused < 0 && std::chrono::steady_clock::now() < deadline) {
-    for (std::size_t i = 0; i < more.size() && refused < 0; ++i) {
-      if (!more[i]->QuietFor(1ms)) {
-        refused = static_cast<int>(i);
-      }
-    }
-  }
+  const int refused = FirstAnswered(more);
   ASSERT_GE(refused, 0);
   const auto busy = more[static_cast<std::size_t>(refused)]->Read();
   EXPECT_EQ(busy.status, 503u);
@@ -159,6 +181,62 @@ TEST_P(LockOutTest, FreshClientIsServedWhileWritesQueueOnOneElement) {
 INSTANTIATE_TEST_SUITE_P(Writes, LockOutTest, ::testing::ValuesIn(kFresh),
                          [](const ::testing::TestParamInfo<FreshCase>& info) { return std::string(info.param.name); });
 
+// ---- writes to other elements
+
+struct FairCase {
+  const char* name;
+  long workers;
+  bool quick;  // to the element whose hook only validates, else to one whose hook waits as the busy ones'
+};
+
+const FairCase kFair[] = {
+    {"SlowElementDefaultWorkers", 8, false},
+    {"SlowElementTwoWorkers", 2, false},
+    {"ValidatingElementDefaultWorkers", 8, true},
+    {"ValidatingElementTwoWorkers", 2, true},
+};
+
+class FairnessTest : public ::testing::TestWithParam<FairCase> {};
+
+// 8 addresses keep 12 POSTs outstanding on each of 8 elements whose hooks wait 400 ms (a vehicle
+// that answers late), each sent again as soon as it is answered: however few the workers, a
+// write to another element waits for about one hook time, not behind the busy elements' queues.
+TEST_P(FairnessTest, AWriteToAnotherElementWaitsAboutOneHookTime) {
+  constexpr auto kHook = 400ms;
+  constexpr int kBusy = 8;
+  ServedTree tree(ConfigOf({{"maxWorkerThreads", GetParam().workers}, {"lingerTimeoutMs", 50}}), kBusy);
+  tree.gate.Close();
+  tree.gate.HoldFor(kHook);
+  std::vector<std::unique_ptr<Swarm>> writers;
+  for (int i = 0; i < kBusy; ++i) {
+    writers.push_back(std::make_unique<Swarm>(tree.Port(),
+                                              std::vector<std::string>{"127.0.44." + std::to_string(10 + i)}, 12,
+                                              tree.Post(R"({"mode":"busy"})", {}, tree.more[i]), Swarm::Mode::kRepeat));
+  }
+  // Every busy element's queue is full (each one's writers are being turned away), and every
+  // one of them has run a write and is back for its next: none is new any more.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return std::all_of(writers.begin(), writers.end(), [](const auto& w) { return w->Busy() >= 3; }); },
+      kWait));
+  ASSERT_TRUE(tree.gate.WaitEntered(2 * kBusy));
+  const std::string target = GetParam().quick ? tree.quickPath : tree.path;
+  const auto own = GetParam().quick ? 0ms : kHook;  // what its own hook takes
+  for (int i = 0; i < 3; ++i) {
+    RawClient fresh(kServerAddress, tree.Port(), "127.0.44.30");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(fresh.Send(tree.Post(R"({"mode":"fresh"})", {}, target)));
+    const auto response = fresh.Read(kWait);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start) - own;
+    ::testing::Test::RecordProperty("waited_ms_" + std::to_string(i), static_cast<int>(waited.count()));
+    EXPECT_EQ(response.status, 200u);
+    EXPECT_LT(waited, 2 * kHook);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, FairnessTest, ::testing::ValuesIn(kFair),
+                         [](const ::testing::TestParamInfo<FairCase>& info) { return std::string(info.param.name); });
+
 // ---- abandoned writes
 
 // Descriptors this process has open: the test's clients and the server's connections.
@@ -194,8 +272,8 @@ const AbandonCase kAbandons[] = {
 class AbandonTest : public ::testing::TestWithParam<AbandonCase> {};
 
 // 64 clients send a POST while another one runs on the same element, then more bytes, then go:
-// none of their writes is made, each drop is logged once, the server closes each, and the next
-// real POST runs right after the first.
+// none of their writes is made, the drops are logged (at a bounded rate), the server closes
+// each, and the next real POST runs right after the first.
 TEST_P(AbandonTest, AWaitingWriteWhoseClientWentNeverRuns) {
   ara::log::ScopedCapture capture;
   ServedTree tree(ConfigOf({{"maxWorkerThreads", 2}, {"maxQueuedUpdates", 100}}));
@@ -204,6 +282,7 @@ TEST_P(AbandonTest, AWaitingWriteWhoseClientWentNeverRuns) {
   ASSERT_TRUE(first.Send(tree.Post(R"({"mode":"first"})")));
   ASSERT_TRUE(tree.gate.WaitEntered(1));
   const auto descriptors = OpenDescriptors();
+  const auto start = std::chrono::steady_clock::now();
   constexpr int kGivenUp = 64;
   std::vector<std::unique_ptr<RawClient>> clients;
   for (int i = 0; i < kGivenUp; ++i) {
@@ -226,12 +305,11 @@ TEST_P(AbandonTest, AWaitingWriteWhoseClientWentNeverRuns) {
   }
   // The server has seen every one of them go once it holds none of their descriptors.
   ASSERT_TRUE(WaitForOpenDescriptors(descriptors));
-  const auto drops = capture->Count([](const ara::log::Record& r) { return IsDrop(r, "127.0.0.32"); });
-  if (GetParam().reset) {
-    // A reset may come before the server read the POST (it is then never seen).
-    EXPECT_LE(drops, static_cast<std::size_t>(kGivenUp));
-  } else {
-    EXPECT_EQ(drops, static_cast<std::size_t>(kGivenUp));
+  const auto drops = Drops(capture, "127.0.0.32");
+  EXPECT_LE(drops, MostLinesIn(std::chrono::steady_clock::now() - start));
+  if (!GetParam().reset) {
+    // (A reset may come before the server read the POST, which is then never seen.)
+    EXPECT_GE(drops, 1u);
   }
   auto last = tree.Connect("127.0.0.33");
   ASSERT_TRUE(last.Send(tree.Post(R"({"mode":"last"})")));
@@ -247,19 +325,68 @@ INSTANTIATE_TEST_SUITE_P(Writes, AbandonTest, ::testing::ValuesIn(kAbandons),
                            return std::string(info.param.name);
                          });
 
+// One client that leaves its write gives one line; a flood of them gives a few lines a second,
+// and a later line says how many were left out meanwhile.
+TEST(DropLineTest, OneLineForOneDropAndAFloodSummarised) {
+  ara::log::ScopedCapture capture;
+  ServedTree tree(ConfigOf({{"maxQueuedUpdates", 1000}}));
+  tree.gate.Close();
+  auto first = tree.Connect("127.0.0.91");
+  ASSERT_TRUE(first.Send(tree.Post(R"({"mode":"first"})")));
+  ASSERT_TRUE(tree.gate.WaitEntered(1));
+  const auto descriptors = OpenDescriptors();
+  // Connects from the peer, sends a POST that queues, leaves, and waits until the server has
+  // closed its side.
+  const auto leave = [&](const std::string& peer) {
+    RawClient client(kServerAddress, tree.Port(), peer);
+    ASSERT_TRUE(client.Send(tree.Post(R"({"mode":"left"})")));
+    client.CloseNow();
+    ASSERT_TRUE(WaitForOpenDescriptors(descriptors));
+  };
+  leave("127.0.0.92");
+  ASSERT_TRUE(WaitForDrops(capture, "127.0.0.92", 1));
+  EXPECT_EQ(Drops(capture, "127.0.0.92"), 1u);
+  const auto start = std::chrono::steady_clock::now();
+  constexpr int kFlood = 100;
+  for (int i = 0; i < kFlood; ++i) {
+    leave("127.0.0.93");
+  }
+  const auto flooded = Drops(capture, "127.0.0.93");
+  EXPECT_GE(flooded, 1u);
+  EXPECT_LE(flooded, MostLinesIn(std::chrono::steady_clock::now() - start));
+  // Once the bound has room again, the next drop's line tells of the ones left out.
+  const auto summarised = [&] {
+    return capture->Count([](const ara::log::Record& r) {
+      return IsDrop(r, "127.0.0.94") && r.text.find(" similar lines left out)") != std::string::npos;
+    }) >= 1;
+  };
+  for (const auto deadline = std::chrono::steady_clock::now() + kWait;
+       !summarised() && std::chrono::steady_clock::now() < deadline;) {
+    leave("127.0.0.94");
+  }
+  EXPECT_TRUE(summarised());
+  tree.gate.Open();
+  EXPECT_EQ(first.Read().status, 200u);
+  EXPECT_EQ(tree.gate.Entered(), 1);
+}
+
 // ---- half-close
 
 struct HalfCloseCase {
   const char* name;
   bool behindAnother;  // the POST waits behind one that runs on the same element
+  int pipelinedGets;   // sent after the POST's write started, before the half-close
   bool answered;
 };
 
-// A client that shuts down its sending side can still read: once its write has started it is
-// answered; while the write still waits behind another, the half-close counts as its going.
+// A client that shuts down its sending side can still read: once its write has started, it and
+// every request the client sent before the half-close are answered in order; while the write
+// has not started (here it waits behind another), the half-close counts as the client's going.
 const HalfCloseCase kHalfCloses[] = {
-    {"AfterItsWriteStarted", false, true},
-    {"WhileItsWriteWaits", true, false},
+    {"AfterItsWriteStarted", false, 0, true},
+    {"WhileItsWriteWaits", true, 0, false},
+    {"PipelinedGetBehindItsRunningWrite", false, 1, true},
+    {"PipelinedGetsBehindItsRunningWrite", false, 2, true},
 };
 
 class HalfCloseTest : public ::testing::TestWithParam<HalfCloseCase> {};
@@ -281,16 +408,25 @@ TEST_P(HalfCloseTest, AnsweredOnceItsWriteStarted) {
     ASSERT_TRUE(WaitForDrops(capture, "127.0.0.62", 1));
   } else {
     ASSERT_TRUE(tree.gate.WaitEntered(1));
+    for (int i = 0; i < GetParam().pipelinedGets; ++i) {
+      ASSERT_TRUE(client.Send(tree.Get(tree.path)));
+    }
     client.ShutdownSend();
   }
   tree.gate.Open();
   const auto response = client.Read();
-  EXPECT_TRUE(client.WaitClosed());
   if (GetParam().answered) {
     EXPECT_EQ(response.status, 200u);
+    for (int i = 0; i < GetParam().pipelinedGets; ++i) {
+      const auto got = client.Read();
+      EXPECT_EQ(got.status, 200u) << "pipelined GET " << i;
+      EXPECT_NE(got.body.find("half"), std::string::npos) << got.body;  // after the write, in order
+    }
+    EXPECT_TRUE(client.WaitClosed());
     EXPECT_EQ(tree.Mode(), "half");
   } else {
     EXPECT_EQ(response.status, 0u);
+    EXPECT_TRUE(client.WaitClosed());
     EXPECT_EQ(other->Read().status, 200u);
     EXPECT_EQ(tree.gate.Entered(), 1);
     EXPECT_EQ(tree.Mode(), "other");
@@ -301,6 +437,145 @@ INSTANTIATE_TEST_SUITE_P(Writes, HalfCloseTest, ::testing::ValuesIn(kHalfCloses)
                          [](const ::testing::TestParamInfo<HalfCloseCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// ---- the stop
+
+struct StopCase {
+  const char* name;
+  rubo::testing::Settings settings;
+  bool toTheOtherElement;  // the writes that have not started go to the other element
+  int waiting;             // writes sent while one runs; the last one finds the bound reached
+};
+
+// When the server stops, the writes that have not started are answered 503 with Retry-After at
+// once and never run, whether they wait behind the running write of their element or for a
+// worker; the write that started runs to its end and is answered, and so is a GET its client
+// pipelined behind it. The grace is far longer than the test's wait, so Stop ends because every
+// connection has ended, not because the grace ran out.
+const StopCase kStops[] = {
+    {"QueuedBehindTheRunningWrite", {{"maxQueuedUpdates", 2}}, false, 3},
+    {"WaitingForAWorker", {{"maxWorkerThreads", 1}, {"maxQueuedUpdates", 0}}, true, 2},
+};
+
+class StopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopTest, WritesNotStartedRefusedAndTheStartedOneAnswered) {
+  auto settings = GetParam().settings;
+  settings.insert({{"retryAfterSeconds", 2}, {"stopGraceMs", 600000}});
+  ServedTree tree(ConfigOf(settings));
+  tree.gate.Close();
+  auto running = tree.Connect("127.0.0.81");
+  ASSERT_TRUE(running.Send(tree.Post(R"({"mode":"running"})")));
+  ASSERT_TRUE(tree.gate.WaitEntered(1));
+  ASSERT_TRUE(running.Send(tree.Get(tree.path)));
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  for (int i = 0; i < GetParam().waiting; ++i) {
+    waiting.push_back(std::make_unique<RawClient>(kServerAddress, tree.Port(), "127.0.0.82"));
+    ASSERT_TRUE(waiting.back()->Send(
+        tree.Post(R"({"mode":"waiting"})", {}, GetParam().toTheOtherElement ? tree.path2 : tree.path)));
+  }
+  // The one that found the bound reached is answered now: the others wait.
+  const int full = FirstAnswered(waiting);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(waiting[static_cast<std::size_t>(full)]->Read().status, 503u);
+  auto stopped = std::async(std::launch::async, [&tree] { tree.Stop(); });
+  // Answered while the running write still holds its worker.
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (static_cast<int>(i) == full) {
+      continue;
+    }
+    const auto refused = waiting[i]->Read();
+    EXPECT_EQ(refused.status, 503u) << i;
+    EXPECT_EQ(refused.Header("retry-after"), "2");
+    EXPECT_EQ(refused.Header("connection"), "close");
+  }
+  EXPECT_EQ(tree.gate.Entered(), 1);
+  tree.gate.Open();
+  const auto written = running.Read();
+  EXPECT_EQ(written.status, 200u);
+  const auto read = running.Read();
+  EXPECT_EQ(read.status, 200u);
+  EXPECT_NE(read.body.find("running"), std::string::npos) << read.body;
+  EXPECT_EQ(read.Header("connection"), "close");
+  EXPECT_TRUE(running.WaitClosed());
+  ASSERT_EQ(stopped.wait_for(kWait), std::future_status::ready);
+  EXPECT_EQ(tree.gate.Entered(), 1);
+  EXPECT_EQ(tree.Mode(), "running");
+}
+
+// Connections that the system completed while the server's accepting I/O thread was busy,
+// before the stop: each is answered 503 with Retry-After rather than reset, and the request in
+// progress is answered.
+TEST(StopTest, ConnectionsWaitingToBeAcceptedAreAnswered) {
+  ServedTree tree(ConfigOf({{"ioThreads", 2}, {"stopGraceMs", 600000}}));
+  // Connections go to the two I/O threads in turn, the first to the one that accepts.
+  auto reading = tree.Connect("127.0.0.85");
+  ASSERT_TRUE(reading.Send(tree.Get(tree.path)));
+  ASSERT_EQ(reading.Read().status, 200u);
+  auto idle = tree.Connect("127.0.0.85");
+  ASSERT_TRUE(idle.Send(tree.Get(tree.path)));
+  ASSERT_EQ(idle.Read().status, 200u);
+  tree.readGate.Close();
+  ASSERT_TRUE(reading.Send(tree.Get(tree.path2)));
+  ASSERT_TRUE(tree.readGate.WaitEntered(1));  // the accepting thread is held
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  for (int i = 0; i < 8; ++i) {
+    waiting.push_back(std::make_unique<RawClient>(kServerAddress, tree.Port(), "127.0.0.86"));
+    ASSERT_TRUE(waiting.back()->Send(tree.Get(tree.path)));
+  }
+  auto stopped = std::async(std::launch::async, [&tree] { tree.Stop(); });
+  EXPECT_TRUE(idle.WaitClosed()) << "the stop has begun once the other thread closed its idle connection";
+  tree.readGate.Open();
+  EXPECT_EQ(reading.Read().status, 200u);
+  for (auto& client : waiting) {
+    const auto refused = client->Read();
+    EXPECT_EQ(refused.status, 503u);
+    EXPECT_EQ(refused.Header("retry-after"), "1");
+  }
+  ASSERT_EQ(stopped.wait_for(kWait), std::future_status::ready);
+}
+
+// The process's stop signal comes before it stops its servers: from the signal on, no write
+// that has not started starts (queued, or arriving later); each is answered 503, and the one
+// that runs is answered. In a process of its own, as the signal is the process's.
+void WritesRefusedFromTheStopSignalOn() {
+  ServedTree tree(ConfigOf({{"maxQueuedUpdates", 2}}));
+  tree.gate.Close();
+  auto running = tree.Connect("127.0.0.87");
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  const bool sent = running.Send(tree.Post(R"({"mode":"running"})")) && tree.gate.WaitEntered(1) && [&] {
+    for (int i = 0; i < 3; ++i) {
+      waiting.push_back(std::make_unique<RawClient>(kServerAddress, tree.Port(), "127.0.0.88"));
+      if (!waiting.back()->Send(tree.Post(R"({"mode":"waiting"})"))) {
+        return false;
+      }
+    }
+    return true;
+  }();
+  const int full = sent ? FirstAnswered(waiting) : -1;  // the other two are queued
+  rubo::Server::NoteStopSignal();
+  RawClient later(kServerAddress, tree.Port(), "127.0.0.89");
+  const bool laterRefused = later.Send(tree.Post(R"({"mode":"later"})", {}, tree.path2)) && later.Read().status == 503u;
+  tree.gate.Open();
+  const bool runningAnswered = running.Read().status == 200u;
+  int refused = 0;
+  for (auto& client : waiting) {
+    const auto response = client->Read();
+    refused += response.status == 503u && response.Header("retry-after") == "1" ? 1 : 0;
+  }
+  std::fprintf(stderr, "full %d, later refused %d, running answered %d, refused %d, hooks %d\n", full,
+               laterRefused ? 1 : 0, runningAnswered ? 1 : 0, refused, tree.gate.Entered());
+  std::_Exit(full >= 0 && laterRefused && runningAnswered && refused == 3 && tree.gate.Entered() == 1 ? 0 : 1);
+}
+
+TEST(StopSignalDeathTest, WritesNotStartedAreRefusedFromTheSignalOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WritesRefusedFromTheStopSignalOn(), ::testing::ExitedWithCode(0),
+              "later refused 1, running answered 1, refused 3, hooks 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, StopTest, ::testing::ValuesIn(kStops),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // ---- descriptors
 
@@ -443,6 +718,32 @@ void ServeUnderALowHardLimit() {
 TEST(OpenFileDeathTest, SlotsLoweredToTheHardLimitAndSaidOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ServeUnderALowHardLimit(), ::testing::ExitedWithCode(0), "said 1, served 40, errors 0");
+}
+
+// Where the hard limit leaves not even one connection's descriptors beside the process's own,
+// the Warn says so rather than naming a connection that is never served.
+void StartUnderATinyHardLimit() {
+  const auto limit = static_cast<rlim_t>(OpenDescriptors() + 24);  // what the server itself opens fits
+  const rlimit tiny{limit, limit};
+  if (limit >= rubo::detail::kOwnDescriptors + 2 || ::setrlimit(RLIMIT_NOFILE, &tiny) != 0) {
+    std::fprintf(stderr, "no tiny limit here\n");
+    std::_Exit(2);
+  }
+  ara::log::ScopedCapture capture;
+  ServedTree tree(ConfigOf({}));
+  const auto warnings = capture->Count([](const ara::log::Record& r) { return r.level == ara::log::LogLevel::kWarn; });
+  const bool said = capture->Contains(
+      "RUBO", ara::log::LogLevel::kWarn,
+      "[Rubo] The open-file limit of " + std::to_string(limit) +
+          " descriptors leaves no room for connections beside the 64 the process keeps for itself: connections are "
+          "served only while descriptors are free");
+  std::fprintf(stderr, "said %d, warnings %zu\n", said ? 1 : 0, warnings);
+  std::_Exit(said && warnings == 1 ? 0 : 1);
+}
+
+TEST(OpenFileDeathTest, NoRoomForAnyConnectionSaidAsSuch) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartUnderATinyHardLimit(), ::testing::ExitedWithCode(0), "said 1, warnings 1");
 }
 
 }  // namespace

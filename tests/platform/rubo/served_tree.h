@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ara/log/logging.h"
 #include "ara/rest/allocator.h"
@@ -68,10 +69,12 @@ class HookGate {
   std::chrono::milliseconds hold_ = kWait;
 };
 
-// A small served tree: /Svc/items with a writable element (its hook passes the gate).
+// A small served tree: /Svc/items with two writable elements whose hooks pass the gate; with
+// `moreElements`, that many more of them (paths in `more`) and one whose hook only validates
+// (quickPath), as an element with no write to the vehicle.
 class ServedTree {
  public:
-  explicit ServedTree(const std::string& extraConfig) {
+  explicit ServedTree(const std::string& extraConfig, int moreElements = 0) {
     ara::log::SetConsoleEnabled(false);
     static std::atomic<int> counter{0};
     configPath_ = (std::filesystem::temp_directory_path() /
@@ -85,24 +88,45 @@ class ServedTree {
     auto items = ara::rest::MakeSharedPointer<rubo::ServerResource>(
         ara::rest::Uuid::MakeV5("/Svc/items"), ara::rest::Uri::Builder("/Svc/items").ToUri(), "items");
     service->Add(items);
-    for (auto* element : {&element_, &element2_}) {
+    const auto add = [&](bool gated) {
       const auto uuid = ara::rest::Uuid::MakeV4();
-      *element = items->MakeElement(uuid, ara::rest::Uri::Builder("/Svc/items/" + uuid.ToString()).ToUri(), "Writable");
-      (*element)->AddField<ara::rest::ogm::String>("mode");
-      (*element)->SetFieldValue<ara::rest::ogm::String>("mode", "off", false);
-      (*element)->SetPreUpdateCallback([this](auto, const ara::rest::ogm::Object&, rubo::ServerReply&) {
-        gate.Pass();
+      auto element =
+          items->MakeElement(uuid, ara::rest::Uri::Builder("/Svc/items/" + uuid.ToString()).ToUri(), "Writable");
+      element->AddField<ara::rest::ogm::String>("mode");
+      element->SetFieldValue<ara::rest::ogm::String>("mode", "off", false);
+      element->SetPreUpdateCallback([this, gated](auto, const ara::rest::ogm::Object&, rubo::ServerReply&) {
+        if (gated) {
+          gate.Pass();
+        }
         return true;
       });
-      items->Add(*element);
+      items->Add(element);
+      return element;
+    };
+    element_ = add(true);
+    element2_ = add(true);
+    // Pre-GET hooks run on the I/O threads: this one lets a test hold them.
+    element2_->SetPreGetCallback([this](auto, rubo::ServerReply&) {
+      readGate.Pass();
+      return true;
+    });
+    for (int i = 0; i < moreElements; ++i) {
+      more.push_back(add(true)->GetUri().ToString());
+    }
+    if (moreElements > 0) {
+      quickPath = add(false)->GetUri().ToString();
     }
     server_->Add(service);
     server_->Start(false);
     path = element_->GetUri().ToString();
     path2 = element2_->GetUri().ToString();
   }
+
+  // Stops serving, as the process does at its end (waits for the requests in progress).
+  void Stop() { server_->Stop(true); }
   ~ServedTree() {
     gate.Open();
+    readGate.Open();
     server_->Stop(true);
     std::remove(configPath_.c_str());
   }
@@ -124,8 +148,11 @@ class ServedTree {
   }
 
   HookGate gate;
-  std::string path;   // a writable element
-  std::string path2;  // another one
+  HookGate readGate;              // passed by GETs of path2
+  std::string path;               // a writable element
+  std::string path2;              // another one
+  std::vector<std::string> more;  // the more ones asked for
+  std::string quickPath;          // the one whose hook only validates, when more were asked for
 
  private:
   std::string configPath_;

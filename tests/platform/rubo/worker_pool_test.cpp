@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -155,7 +158,7 @@ TEST(SerialByKeyTest, RefusedOnceThePoolStops) {
 }
 
 // Behind a running task at most the given number wait; one taken back frees its place and never
-// runs, and the first (already with the pool) cannot be taken back.
+// runs, and one that started cannot be taken back.
 TEST(SerialByKeyTest, WaitingTasksAreBoundedAndCanBeTakenBack) {
   WorkerPool pool(2, 10s);
   SerialByKey serial(pool);
@@ -184,6 +187,117 @@ TEST(SerialByKeyTest, WaitingTasksAreBoundedAndCanBeTakenBack) {
   pool.Stop();
   std::lock_guard lock(monitor.Mutex());
   EXPECT_EQ(ran, (std::vector<int>{0, 2, 4}));
+}
+
+// Records the order in which tasks ran; the first one holds its worker until opened.
+class Recorder {
+ public:
+  std::function<void()> Task(std::string name, bool holds = false) {
+    return [this, name = std::move(name), holds] {
+      monitor_.Change([&] { ran_.push_back(name); });
+      if (holds) {
+        monitor_.WaitFor([&] { return open_; });
+      }
+    };
+  }
+  bool WaitRan(std::size_t count) {
+    return monitor_.WaitFor([&] { return ran_.size() >= count; });
+  }
+  void Open() {
+    monitor_.Change([&] { open_ = true; });
+  }
+  std::vector<std::string> Ran() {
+    std::lock_guard lock(monitor_.Mutex());
+    return ran_;
+  }
+
+ private:
+  Monitor monitor_;
+  std::vector<std::string> ran_;
+  bool open_ = false;
+};
+
+// One worker, busy with key 0's first task ("a1"), which holds it until the recorder opens.
+struct OneWorkerBusy {
+  OneWorkerBusy() {
+    EXPECT_EQ(serial.Run(&keys[0], recorder.Task("a1", true)), SerialByKey::Outcome::kQueued);
+    EXPECT_TRUE(recorder.WaitRan(1));
+  }
+  SerialByKey::Outcome Run(int key, const char* name, std::size_t maxWaiting = SerialByKey::kUnbounded,
+                           SerialByKey::Ticket* ticket = nullptr) {
+    return serial.Run(&keys[key], recorder.Task(name), maxWaiting, ticket);
+  }
+
+  WorkerPool pool{1, 10s};
+  SerialByKey serial{pool};
+  Recorder recorder;
+  const int keys[4] = {};
+};
+
+struct TurnCase {
+  const char* name;
+  std::vector<std::pair<int, const char*>> handedIn;  // (key, task) while a1 holds the worker
+  std::vector<std::string> order;
+};
+
+// A key gives the worker back after each task: a key that had nothing running (fresh) is not
+// kept behind one that refills, and fresh keys and keys back for their next task take turns
+// while both wait, so that neither kind waits for good.
+const TurnCase kTurns[] = {
+    {"AFreshKeyGoesBeforeOneThatRefills",
+     {{0, "a2"}, {0, "a3"}, {0, "a4"}, {1, "b1"}, {1, "b2"}},
+     {"a1", "b1", "a2", "b2", "a3", "a4"}},
+    {"FreshAndReturningKeysTakeTurns",
+     {{0, "a2"}, {1, "b1"}, {1, "b2"}, {2, "c1"}, {3, "d1"}},
+     {"a1", "b1", "a2", "c1", "b2", "d1"}},
+};
+
+class TurnTest : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(TurnTest, KeysTakeTheWorkerInTurn) {
+  OneWorkerBusy busy;
+  for (const auto& [key, name] : GetParam().handedIn) {
+    ASSERT_EQ(busy.Run(key, name), SerialByKey::Outcome::kQueued);
+  }
+  busy.recorder.Open();
+  ASSERT_TRUE(busy.recorder.WaitRan(GetParam().order.size()));
+  busy.pool.Stop();
+  EXPECT_EQ(busy.recorder.Ran(), GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialByKey, TurnTest, ::testing::ValuesIn(kTurns),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
+// A key's first task that waits for a worker has not started: it can be taken back, never runs,
+// and leaves the key free for the next.
+TEST(SerialByKeyTest, AFirstTaskWaitingForAWorkerCanBeTakenBack) {
+  OneWorkerBusy busy;
+  SerialByKey::Ticket ticket = 0;
+  ASSERT_EQ(busy.Run(1, "b1", 0, &ticket), SerialByKey::Outcome::kQueued);
+  EXPECT_EQ(busy.Run(1, "b2", 0), SerialByKey::Outcome::kFull);
+  EXPECT_TRUE(busy.serial.Cancel(&busy.keys[1], ticket));
+  EXPECT_FALSE(busy.serial.Cancel(&busy.keys[1], ticket));
+  EXPECT_EQ(busy.Run(1, "b3", 0), SerialByKey::Outcome::kQueued);
+  busy.recorder.Open();
+  ASSERT_TRUE(busy.recorder.WaitRan(2));
+  busy.pool.Stop();
+  EXPECT_EQ(busy.recorder.Ran(), (std::vector<std::string>{"a1", "b3"}));
+}
+
+// The pool's stop runs what it holds: the waiting tasks of every key, each key's in order.
+TEST(SerialByKeyTest, StoppingThePoolRunsWhatWaits) {
+  OneWorkerBusy busy;
+  for (const char* name : {"a2", "a3"}) {
+    ASSERT_EQ(busy.Run(0, name), SerialByKey::Outcome::kQueued);
+  }
+  ASSERT_EQ(busy.Run(1, "b1"), SerialByKey::Outcome::kQueued);
+  auto stopped = std::async(std::launch::async, [&busy] { busy.pool.Stop(); });
+  busy.recorder.Open();
+  ASSERT_EQ(stopped.wait_for(kWait), std::future_status::ready);
+  const auto ran = busy.recorder.Ran();
+  ASSERT_EQ(ran.size(), 4u);
+  EXPECT_LT(std::find(ran.begin(), ran.end(), "a2"), std::find(ran.begin(), ran.end(), "a3"));
+  EXPECT_EQ(busy.Run(0, "late"), SerialByKey::Outcome::kStopped);
 }
 
 }  // namespace
