@@ -33,7 +33,8 @@ std::shared_ptr<T> MakeObject(Args&&... args);
 
 // Properties of a REST object: named fields of an object graph in the order they were added,
 // guarded by the object's recursive mutex, with optional change callbacks and transactions.
-// Callbacks never run while a lock is held.
+// Callbacks never run while a lock is held, except the object's own update lock
+// (LockForUpdate).
 class BaseType : public std::enable_shared_from_this<BaseType> {
  public:
   // Consulted before a committed property changes; false vetoes the change.
@@ -83,6 +84,14 @@ class BaseType : public std::enable_shared_from_this<BaseType> {
     const auto node = GetFieldNode(name, T::kKind);
     return static_cast<const T&>(*node).GetValue();
   }
+
+  // Holds the object's lock across one update made of several property writes, so that a
+  // rendering, which takes the same lock, shows the object as it was before or after the whole
+  // update, never between two of its writes. The update's own writes go on inside it from the
+  // same thread (the lock is recursive); the object's change callbacks then run under it. Inside
+  // it, take no lock of an object that renders this one or is updated under its own scope.
+  using UpdateLock = std::unique_lock<std::recursive_mutex>;
+  [[nodiscard]] UpdateLock LockForUpdate() { return UpdateLock(mutex_); }
 
   // Copy of the committed properties (no pending values).
   ara::rest::ogm::Object GetOGM() const;
