@@ -52,9 +52,17 @@ struct CallOutcome {
   std::optional<T> value;
   CallError error = CallError::kNone;
   std::exception_ptr applicationError;
+  // For kTransport: what went wrong (the return code, or why the answer did not decode).
+  std::string transportError;
 };
 
-[[noreturn]] void ThrowCallError(CallError error, const std::exception_ptr& applicationError);
+[[noreturn]] void ThrowCallError(CallError error, const std::exception_ptr& applicationError,
+                                 const std::string& transportError);
+
+// The text of a transport error for an answer with that return code and message type.
+std::string DescribeErrorAnswer(std::uint8_t returnCode, bool errorMessage);
+// The text of a transport error for an answer that does not decode.
+std::string DescribeUndecodableAnswer(const std::exception& error);
 
 }  // namespace internal
 
@@ -84,7 +92,7 @@ class Future {
     }
     internal::CallOutcome<T> outcome = future_.get();
     if (outcome.error != internal::CallError::kNone) {
-      internal::ThrowCallError(outcome.error, outcome.applicationError);
+      internal::ThrowCallError(outcome.error, outcome.applicationError, outcome.transportError);
     }
     return std::move(*outcome.value);
   }

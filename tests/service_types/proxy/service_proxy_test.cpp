@@ -211,9 +211,14 @@ TEST_F(ChargingManagementCoreProxyTest, ReturnCodesOfAReplyDecideTheOutcome) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {0, kEmptyValue, "0 elements"},           {255, kEmptyValue, "Service not available exception"},
-      {1, kEmptyValue, "Transport exception"},  {0x80, {}, "Transport exception"},
-      {0, {0, 0, 0, 9}, "Transport exception"},  // array length past the end
+      {0, kEmptyValue, "0 elements"},
+      {255, kEmptyValue, "Service not available exception"},
+      {1, kEmptyValue, "Transport exception: answered with return code 0x01 (E_NOT_OK)"},
+      {0x80, {}, "Transport exception: answered with return code 0x80"},
+      // array length past the end
+      {0,
+       {0, 0, 0, 9},
+       "Transport exception: the answer does not decode: Deserialization calculated invalid end position."},
   };
   const auto viewsSet = provider->Deployment().MethodId(24);
   for (const auto& c : cases) {

@@ -122,7 +122,8 @@ TEST_F(EndToEnd, WriteOutcomes) {
       {"refused, not available", 30s, 0xFF, SOMEIP_RESPONSE_TYPE::RESPONSE_ERROR,
        "[SomeIp][Rubo -> Someip] Exception caught while setting a View in SomeIp: Service not available exception"},
       {"refused, other error", 30s, 0x01, SOMEIP_RESPONSE_TYPE::RESPONSE_ERROR,
-       "[SomeIp][Rubo -> Someip] Exception caught while setting a View in SomeIp: Transport exception"},
+       "[SomeIp][Rubo -> Someip] Exception caught while setting a View in SomeIp: Transport exception: answered with "
+       "return code 0x01 (E_NOT_OK)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

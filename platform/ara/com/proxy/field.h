@@ -127,6 +127,7 @@ RuntimeCore::ReplyCallback MakeReplyHandler(std::shared_ptr<std::promise<CallOut
       } catch (const std::exception& e) {
         TraceReplyDecodeFailure(e);
         outcome.error = CallError::kTransport;
+        outcome.transportError = DescribeUndecodableAnswer(e);
       }
     } else if (auto error = Method::GetApplicationErrorExceptionPtr(reply->returnCode, reply->payload)) {
       outcome.error = CallError::kApplication;
@@ -135,6 +136,7 @@ RuntimeCore::ReplyCallback MakeReplyHandler(std::shared_ptr<std::promise<CallOut
       outcome.error = CallError::kServiceNotAvailable;
     } else {
       outcome.error = CallError::kTransport;
+      outcome.transportError = DescribeErrorAnswer(reply->returnCode, reply->type != transport::MessageType::kResponse);
     }
     promise->set_value(std::move(outcome));
   };
