@@ -132,14 +132,19 @@ TEST_F(FieldTest, AnAnswerCanComeLaterFromAnotherThread) {
   later.join();
 }
 
-TEST_F(FieldTest, AMalformedNotificationNeverReachesTheHandler) {
-  Watched<std::vector<std::uint32_t>> seen;
-  proxy->alpha.SetReceiveHandler([&] {
-    proxy->alpha.Update();
-    const auto values = Flatten(proxy->alpha.GetCachedSamples());
-    proxy->alpha.Cleanup();
+// Every value the alpha handler receives, in order.
+void CollectAlpha(TestProxy& p, Watched<std::vector<std::uint32_t>>& seen) {
+  p.alpha.SetReceiveHandler([&p, &seen] {
+    p.alpha.Update();
+    const auto values = Flatten(p.alpha.GetCachedSamples());
+    p.alpha.Cleanup();
     seen.Change([&](auto& s) { s.insert(s.end(), values.begin(), values.end()); });
   });
+}
+
+TEST_F(FieldTest, AMalformedNotificationNeverReachesTheHandler) {
+  Watched<std::vector<std::uint32_t>> seen;
+  CollectAlpha(*proxy, seen);
   SubscribeAlpha(*proxy, 5);
   provider->Notify(kAlphaEvent, {1, 2, 3});
   NotifyAlpha({4});
@@ -160,12 +165,7 @@ TEST_F(FieldTest, UndecodableNotificationsMakeALineASecondThatCountsTheOthers) {
   manualMillis = 1'000'000;
   ara::com::internal::SetTraceClock(&ManualNow);
   Watched<std::vector<std::uint32_t>> seen;
-  proxy->alpha.SetReceiveHandler([&] {
-    proxy->alpha.Update();
-    const auto values = Flatten(proxy->alpha.GetCachedSamples());
-    proxy->alpha.Cleanup();
-    seen.Change([&](auto& s) { s.insert(s.end(), values.begin(), values.end()); });
-  });
+  CollectAlpha(*proxy, seen);
   SubscribeAlpha(*proxy, 5);
   const auto lines = [&] {
     std::vector<std::string> found;
@@ -226,12 +226,7 @@ TEST_F(FieldTest, ExceptionsFromAHandlerAreTracedAndTheQueueGoesOn) {
 
 TEST_F(FieldTest, SubscriptionsSurviveTheServiceGoingAwayAndComingBack) {
   Watched<std::vector<std::uint32_t>> seen;
-  proxy->alpha.SetReceiveHandler([&] {
-    proxy->alpha.Update();
-    const auto values = Flatten(proxy->alpha.GetCachedSamples());
-    proxy->alpha.Cleanup();
-    seen.Change([&](auto& s) { s.insert(s.end(), values.begin(), values.end()); });
-  });
+  CollectAlpha(*proxy, seen);
   SubscribeAlpha(*proxy, 3);
   NotifyAlpha({1});
   ASSERT_TRUE(seen.WaitFor([](const auto& s) { return s.size() == 1; }));
