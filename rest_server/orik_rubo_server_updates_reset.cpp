@@ -101,6 +101,8 @@ void ORIKRuboServer::Update_NavTargetSoc(const std::uint8_t& navTargetSoc) {
     m_logger.LogInfo() << "[Rubo][RBEC -> Rubo] Can't find navtargetsoc object. Exiting method.";
     return;
   }
+  // Adding the property and setting it are two writes: a rendering sees both or neither.
+  const auto update = target->LockForUpdate();
   target->SetCurrentValue(static_cast<std::int64_t>(navTargetSoc));
 }
 

@@ -50,10 +50,12 @@ rubo::server::ValueList ToValueList(const std::vector<std::string>& texts);
 
 // Applies the properties of one update to one element in order. A present value is checked,
 // its property added when missing and set; an absent value removes the property. It remembers
-// the property being applied, so that a refusal can name it.
+// the property being applied, so that a refusal can name it. While it exists it holds the
+// element's update lock: a GET, a collection's or a linking element's rendering, and a POST's
+// answer show the element before or after the whole update, never between two properties.
 class PropertyWriter {
  public:
-  explicit PropertyWriter(rubo::BaseType& element) noexcept : element_(element) {}
+  explicit PropertyWriter(rubo::BaseType& element) : element_(element), update_(element.LockForUpdate()) {}
 
   const std::string& Current() const noexcept { return current_; }
 
@@ -92,6 +94,7 @@ class PropertyWriter {
   void Put(const typename K::ValueType& value, bool announceAdded);
 
   rubo::BaseType& element_;
+  rubo::BaseType::UpdateLock update_;
   std::string current_;
 };
 

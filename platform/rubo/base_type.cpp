@@ -191,6 +191,23 @@ std::shared_ptr<Transaction> BaseType::BeginTransaction() {
 }
 
 bool BaseType::CommitTransaction(const std::shared_ptr<Transaction>& transaction) {
+  UpdateLock none;
+  return CommitTransaction(transaction, none);
+}
+
+bool BaseType::CommitTransaction(const std::shared_ptr<Transaction>& transaction, UpdateLock& update) {
+  // A callback runs with the caller's update lock let go, and the lock is taken again after it.
+  const auto outsideUpdate = [&update](auto&& call) {
+    const bool held = update.owns_lock();
+    if (held) {
+      update.unlock();
+    }
+    const auto result = call();
+    if (held) {
+      update.lock();
+    }
+    return result;
+  };
   {
     std::lock_guard lock(mutex_);
     if (std::find(transactions_.begin(), transactions_.end(), transaction) == transactions_.end()) {
@@ -198,7 +215,7 @@ bool BaseType::CommitTransaction(const std::shared_ptr<Transaction>& transaction
     }
   }
   if (const auto preCommit = GetPreTransactionCommitCallback();
-      preCommit && !preCommit(shared_from_this(), *transaction)) {
+      preCommit && !outsideUpdate([&] { return preCommit(shared_from_this(), *transaction); })) {
     DropTransaction(transaction);
     return false;
   }
@@ -227,7 +244,10 @@ bool BaseType::CommitTransaction(const std::shared_ptr<Transaction>& transaction
     }
   }
   if (const auto postCommit = GetPostTransactionCommitCallback()) {
-    postCommit(shared_from_this());
+    outsideUpdate([&] {
+      postCommit(shared_from_this());
+      return true;
+    });
   }
   return true;
 }

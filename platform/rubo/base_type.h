@@ -33,7 +33,8 @@ std::shared_ptr<T> MakeObject(Args&&... args);
 
 // Properties of a REST object: named fields of an object graph in the order they were added,
 // guarded by the object's recursive mutex, with optional change callbacks and transactions.
-// Callbacks never run while a lock is held.
+// Callbacks never run while a lock is held, except property-change callbacks under the object's
+// own update lock (LockForUpdate).
 class BaseType : public std::enable_shared_from_this<BaseType> {
  public:
   // Consulted before a committed property changes; false vetoes the change.
@@ -84,6 +85,15 @@ class BaseType : public std::enable_shared_from_this<BaseType> {
     return static_cast<const T&>(*node).GetValue();
   }
 
+  // Holds the object's lock across one update made of several property writes, so that a
+  // rendering, which takes the same lock, shows the object as it was before or after the whole
+  // update, never between two of its writes. The update's own writes go on inside it from the
+  // same thread (the lock is recursive); the object's property-change callbacks then run under
+  // it (its commit callbacks do not: see CommitTransaction). Inside it, take no lock of an
+  // object that renders this one or is updated under its own scope.
+  using UpdateLock = std::unique_lock<std::recursive_mutex>;
+  [[nodiscard]] UpdateLock LockForUpdate() { return UpdateLock(mutex_); }
+
   // Copy of the committed properties (no pending values).
   ara::rest::ogm::Object GetOGM() const;
   // Calls f with the committed properties under the object's lock, without copying them (the
@@ -112,6 +122,10 @@ class BaseType : public std::enable_shared_from_this<BaseType> {
   // properties when there is none, and ends the transaction. False when the pre-commit
   // callback refused (the values are then dropped) or the transaction is not open here.
   bool CommitTransaction(const std::shared_ptr<Transaction>& transaction);
+  // The same for a caller that has held the object's update lock since the transaction began:
+  // the lock is let go only while the commit callbacks run, so that no other update falls
+  // between the transaction's values and their commit, and no commit callback runs under it.
+  bool CommitTransaction(const std::shared_ptr<Transaction>& transaction, UpdateLock& update);
   // Ends the transaction without applying its values (and every transaction nested in it).
   void DropTransaction(const std::shared_ptr<Transaction>& transaction);
 

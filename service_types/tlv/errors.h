@@ -37,6 +37,14 @@ inline constexpr std::string_view kLengthDoesNotFit =
     "Calculated record length does not fit into configured length field";
 }  // namespace error_text
 
+// The most entries a list read from the wire may hold: the elements of a field value, or the
+// items of a list member. A vehicle sends at most one element per entity it names by `type` (the
+// longest type enumeration has 36 values) and list members of a few items, so 1024 is far above
+// anything it sends; yet a field value within it costs at most about half a megabyte (1024 of the
+// largest element structure, some 480 bytes each), whatever the peer sends, where the bytes alone
+// would allow one element per 4 bytes received: 4 million for a 16 MB message.
+inline constexpr std::size_t kMaxListEntries = 1024;
+
 namespace detail {
 // The texts above are literals, so their data() is terminated; the exception copies it once.
 [[noreturn]] inline void ThrowOutOfRange(std::string_view text) {
@@ -50,6 +58,10 @@ namespace detail {
 }
 [[noreturn]] inline void ThrowOverflow(std::string_view text) {
   throw std::overflow_error(text.data());
+}
+// std::length_error: the list is well-formed, only longer than any vehicle sends.
+[[noreturn]] inline void ThrowTooManyEntries() {
+  throw std::length_error("List of more than " + std::to_string(kMaxListEntries) + " entries refused");
 }
 }  // namespace detail
 

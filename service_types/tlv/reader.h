@@ -118,6 +118,9 @@ void ReadValue(ReadCursor& cursor, T& out, std::uint64_t length) {
     cursor.position += static_cast<std::size_t>(length);
   } else if constexpr (IsVector<T>::value) {
     RequireEndInside(cursor, length);
+    if (length / 4 > kMaxListEntries) {
+      ThrowTooManyEntries();
+    }
     const std::size_t end = cursor.position + static_cast<std::size_t>(length);
     out.clear();
     // Sized from the member's length, which lies inside the payload: at most one entry per four
@@ -217,11 +220,12 @@ class MemberReader {
 namespace detail {
 
 // The number of elements whose lengths lie inside [position, end), walking only their length
-// prefixes. Stops quietly at the first one that does not fit: the decoding loop reports it.
+// prefixes. Stops quietly at the first one that does not fit (the decoding loop reports it), and
+// once the count passes kMaxListEntries.
 inline std::size_t CountElements(const ReadCursor& cursor, std::size_t end) {
   std::size_t count = 0;
   std::size_t position = cursor.position;
-  while (end - position >= 4) {
+  while (end - position >= 4 && count <= kMaxListEntries) {
     const std::uint8_t* b = cursor.data.data() + position;
     const std::uint64_t length =
         (std::uint64_t{b[0]} << 24) | (std::uint64_t{b[1]} << 16) | (std::uint64_t{b[2]} << 8) | std::uint64_t{b[3]};
@@ -243,8 +247,13 @@ void DeserializeElements(ReadCursor& cursor, std::vector<T>& value, DecodeMember
   RequireEndInside(cursor, array_length);
   const std::size_t array_end = array_start + array_length;
   // One allocation for the whole array, sized by elements whose lengths were checked against the
-  // array, which lies inside the payload.
-  value.reserve(value.size() + CountElements(cursor, array_end));
+  // array, which lies inside the payload; an array of more elements than a vehicle ever sends is
+  // refused before anything is allocated for it.
+  const std::size_t count = CountElements(cursor, array_end);
+  if (count > kMaxListEntries) {
+    ThrowTooManyEntries();
+  }
+  value.reserve(value.size() + count);
   while (cursor.position < array_end) {
     const std::uint32_t element_length = ReadU32(cursor);
     const std::size_t element_start = cursor.position;
@@ -267,7 +276,8 @@ void DeserializeElements(ReadCursor& cursor, std::vector<T>& value, DecodeMember
 
 // Decodes one field value at the cursor and appends its elements to `value` (empty on entry from
 // every caller). On failure it throws std::out_of_range, std::runtime_error or std::overflow_error
-// (texts in errors.h); `value` then holds a partial result that the caller must discard.
+// (texts in errors.h), or std::length_error for a list longer than kMaxListEntries; `value` then
+// holds a partial result that the caller must discard.
 template <ElementStructure T>
 void deserialize_field_value(ReadCursor& cursor, std::vector<T>& value) {
   detail::DeserializeElements(cursor, value, [](MemberReader& reader, T& element) { element.visit(reader); });

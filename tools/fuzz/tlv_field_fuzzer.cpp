@@ -49,6 +49,9 @@ Result Run(std::span<const std::uint8_t> data, Decode decode) {
   } catch (const std::runtime_error& e) {  // also std::overflow_error
     result.error = std::string("runtime: ") + e.what();
     return result;
+  } catch (const std::length_error& e) {  // a list longer than any vehicle sends
+    result.error = std::string("length: ") + e.what();
+    return result;
   }
   if (cursor.position > data.size()) {
     Fail();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace ara::com {
 
@@ -12,9 +13,12 @@ class ServiceNotAvailableException : public std::runtime_error {
 };
 
 // Any other failed call: a reply with a non-zero return code, or a reply that cannot be decoded.
+// The text says which, after "Transport exception: ", where it is known.
 class TransportException : public std::runtime_error {
  public:
   TransportException() : std::runtime_error("Transport exception") {}
+  explicit TransportException(const std::string& detail)
+      : std::runtime_error(detail.empty() ? std::string("Transport exception") : "Transport exception: " + detail) {}
 };
 
 }  // namespace ara::com

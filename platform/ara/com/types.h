@@ -57,6 +57,8 @@ struct CallOutcome {
   CallError error = CallError::kNone;
   std::exception_ptr applicationError;
   ArrivalTime arrival{};  // of the answer; unset when none came
+  // For kTransport: what went wrong (the return code, or why the answer did not decode).
+  std::string transportError;
 };
 
 // Held by a call's future alone: when it goes, a call still waiting for its answer is forgotten,
@@ -66,7 +68,13 @@ class CallTicket {
   virtual ~CallTicket() = default;
 };
 
-[[noreturn]] void ThrowCallError(CallError error, const std::exception_ptr& applicationError);
+[[noreturn]] void ThrowCallError(CallError error, const std::exception_ptr& applicationError,
+                                 const std::string& transportError);
+
+// The text of a transport error for an answer with that return code and message type.
+std::string DescribeErrorAnswer(std::uint8_t returnCode, bool errorMessage);
+// The text of a transport error for an answer that does not decode.
+std::string DescribeUndecodableAnswer(const std::exception& error);
 
 }  // namespace internal
 
@@ -105,7 +113,7 @@ class Future {
     ticket_.reset();
     arrival = outcome.arrival;
     if (outcome.error != internal::CallError::kNone) {
-      internal::ThrowCallError(outcome.error, outcome.applicationError);
+      internal::ThrowCallError(outcome.error, outcome.applicationError, outcome.transportError);
     }
     return std::move(*outcome.value);
   }

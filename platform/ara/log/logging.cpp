@@ -13,6 +13,8 @@
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ara/log/capture_sink.h"
@@ -56,6 +58,50 @@ const Logger& DefaultLogger() {
   return logger;
 }
 
+// A text line holds one record: a line break or other control character of a logged text
+// (which may come from the vehicle or a client) is written as an escape, so that no text can
+// end its record early or start a forged one, nor drive the terminal. C escapes for the usual
+// three, \xHH for the rest, and a backslash doubled so that the escapes read back unambiguously.
+bool NeedsEscape(unsigned char c) noexcept {
+  return c < 0x20 || c == 0x7F || c == '\\';
+}
+
+std::string_view EscapedForLine(std::string_view text, std::string& buffer) {
+  if (std::none_of(text.begin(), text.end(), [](char c) { return NeedsEscape(static_cast<unsigned char>(c)); })) {
+    return text;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  buffer.clear();
+  buffer.reserve(text.size() + 16);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!NeedsEscape(byte)) {
+      buffer.push_back(c);
+      continue;
+    }
+    buffer.push_back('\\');
+    switch (byte) {
+      case '\n':
+        buffer.push_back('n');
+        break;
+      case '\r':
+        buffer.push_back('r');
+        break;
+      case '\t':
+        buffer.push_back('t');
+        break;
+      case '\\':
+        buffer.push_back('\\');
+        break;
+      default:
+        buffer.push_back('x');
+        buffer.push_back(kHex[byte >> 4]);
+        buffer.push_back(kHex[byte & 0x0F]);
+    }
+  }
+  return buffer;
+}
+
 void WriteLine(std::FILE* out, const Record& record) {
   char stamp[32];
   const auto now = std::chrono::system_clock::now();
@@ -64,8 +110,11 @@ void WriteLine(std::FILE* out, const Record& record) {
   std::tm local{};
   localtime_r(&seconds, &local);
   const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-  std::fprintf(out, "%.*s.%03d %s %s %s %s\n", static_cast<int>(n), stamp, static_cast<int>(millis),
-               record.appId.c_str(), record.contextId.c_str(), LevelName(record.level), record.text.c_str());
+  std::string escaped;
+  const std::string_view text = EscapedForLine(record.text, escaped);
+  std::fprintf(out, "%.*s.%03d %s %s %s %.*s\n", static_cast<int>(n), stamp, static_cast<int>(millis),
+               record.appId.c_str(), record.contextId.c_str(), LevelName(record.level), static_cast<int>(text.size()),
+               text.data());
 }
 
 bool LocalAllows(LogLevel level) noexcept {

@@ -75,8 +75,10 @@ void FromReply(const ServerReply& reply, Response& response) {
   response.SetText(status, reply.GetText());
 }
 
-// Applies every property of the body but "id" in one transaction and commits it.
+// Applies every property of the body but "id" in one transaction and commits it, as one update:
+// no other update of the object falls between the transaction's start and its commit.
 bool ApplyBody(BaseXObject& object, const ogm::Object& body) {
+  auto update = object.LockForUpdate();
   const auto transaction = object.BeginTransaction();
   try {
     for (const auto& field : body.GetFields()) {
@@ -94,7 +96,7 @@ bool ApplyBody(BaseXObject& object, const ogm::Object& body) {
     object.DropTransaction(transaction);
     throw;
   }
-  return object.CommitTransaction(transaction);
+  return object.CommitTransaction(transaction, update);
 }
 
 const char* AllowFor(bool writable) {

@@ -60,10 +60,10 @@ TEST_F(FieldTest, ReplyReturnCodesDecideTheFutureOutcome) {
       {0, {0, 0, 0, 5, 0, 0, 0, 6}, "value 5 6"},
       {0, {}, "value"},
       {255, {}, "Service not available exception"},
-      {1, {}, "Transport exception"},
-      {7, {0, 0, 0, 5}, "Transport exception"},
-      {0x42, {}, "application error"},        // the method's hook names its own error
-      {0, {1, 2, 3}, "Transport exception"},  // undecodable reply
+      {1, {}, "Transport exception: answered with return code 0x01 (E_NOT_OK)"},
+      {7, {0, 0, 0, 5}, "Transport exception: answered with return code 0x07 (E_WRONG_PROTOCOL_VERSION)"},
+      {0x42, {}, "application error"},  // the method's hook names its own error
+      {0, {1, 2, 3}, "Transport exception: the answer does not decode: Read beyond the end of the data buffer"},
   };
   for (const auto& c : cases) {
     provider->SetMethodHandler(kAlphaGet,
@@ -136,14 +136,19 @@ TEST_F(FieldTest, AnAnswerCanComeLaterFromAnotherThread) {
   later.join();
 }
 
-TEST_F(FieldTest, AMalformedNotificationNeverReachesTheHandler) {
-  Watched<std::vector<std::uint32_t>> seen;
-  proxy->alpha.SetReceiveHandler([&] {
-    proxy->alpha.Update();
-    const auto values = Flatten(proxy->alpha.GetCachedSamples());
-    proxy->alpha.Cleanup();
+// Every value the alpha handler receives, in order.
+void CollectAlpha(TestProxy& p, Watched<std::vector<std::uint32_t>>& seen) {
+  p.alpha.SetReceiveHandler([&p, &seen] {
+    p.alpha.Update();
+    const auto values = Flatten(p.alpha.GetCachedSamples());
+    p.alpha.Cleanup();
     seen.Change([&](auto& s) { s.insert(s.end(), values.begin(), values.end()); });
   });
+}
+
+TEST_F(FieldTest, AMalformedNotificationNeverReachesTheHandler) {
+  Watched<std::vector<std::uint32_t>> seen;
+  CollectAlpha(*proxy, seen);
   SubscribeAlpha(*proxy, 5);
   provider->Notify(kAlphaEvent, {1, 2, 3});
   NotifyAlpha({4});
@@ -152,6 +157,56 @@ TEST_F(FieldTest, AMalformedNotificationNeverReachesTheHandler) {
   EXPECT_EQ(seen.Get(), (std::vector<std::uint32_t>{4}));
   EXPECT_TRUE(capture->Contains("ACOM", LogLevel::kError,
                                 "Event_deserialize_exception: Read beyond the end of the data buffer"));
+}
+
+// A clock that moves only when the test moves it.
+std::atomic<std::int64_t> manualMillis{0};
+std::chrono::steady_clock::time_point ManualNow() {
+  return std::chrono::steady_clock::time_point(std::chrono::milliseconds(manualMillis.load()));
+}
+
+TEST_F(FieldTest, UndecodableNotificationsMakeALineASecondThatCountsTheOthers) {
+  manualMillis = 1'000'000;
+  ara::com::internal::SetTraceClock(&ManualNow);
+  Watched<std::vector<std::uint32_t>> seen;
+  CollectAlpha(*proxy, seen);
+  SubscribeAlpha(*proxy, 5);
+  const auto lines = [&] {
+    std::vector<std::string> found;
+    for (const auto& text : capture->Texts("ACOM")) {
+      if (text.starts_with("Event_deserialize_exception")) {
+        found.push_back(text);
+      }
+    }
+    return found;
+  };
+  const std::string first = "Event_deserialize_exception: Read beyond the end of the data buffer";
+  constexpr int kBroken = 32'750;
+  for (int i = 0; i < kBroken; ++i) {
+    provider->Notify(kAlphaEvent, {1, 2, 3});
+  }
+  NotifyAlpha({4});
+  Sync(*proxy);
+  ASSERT_TRUE(seen.WaitFor([](const auto& s) { return !s.empty(); }));
+  EXPECT_EQ(seen.Get(), (std::vector<std::uint32_t>{4}));
+  EXPECT_EQ(lines(), std::vector<std::string>{first});
+  EXPECT_TRUE(capture->Contains("ACOM", LogLevel::kError, first));
+
+  struct Step {
+    std::int64_t advanceMillis;
+    std::size_t lines;
+    std::string last;
+  };
+  for (const auto& step :
+       {Step{999, 1, first}, Step{1, 2, first + " (32750 more dropped since the last line)"}, Step{1000, 3, first}}) {
+    manualMillis += step.advanceMillis;
+    provider->Notify(kAlphaEvent, {1, 2, 3});
+    Sync(*proxy);
+    const auto now = lines();
+    ASSERT_EQ(now.size(), step.lines) << "after " << step.advanceMillis << " ms more";
+    EXPECT_EQ(now.back(), step.last);
+  }
+  ara::com::internal::SetTraceClock(nullptr);
 }
 
 TEST_F(FieldTest, ExceptionsFromAHandlerAreTracedAndTheQueueGoesOn) {
@@ -175,12 +230,7 @@ TEST_F(FieldTest, ExceptionsFromAHandlerAreTracedAndTheQueueGoesOn) {
 
 TEST_F(FieldTest, SubscriptionsSurviveTheServiceGoingAwayAndComingBack) {
   Watched<std::vector<std::uint32_t>> seen;
-  proxy->alpha.SetReceiveHandler([&] {
-    proxy->alpha.Update();
-    const auto values = Flatten(proxy->alpha.GetCachedSamples());
-    proxy->alpha.Cleanup();
-    seen.Change([&](auto& s) { s.insert(s.end(), values.begin(), values.end()); });
-  });
+  CollectAlpha(*proxy, seen);
   SubscribeAlpha(*proxy, 3);
   NotifyAlpha({1});
   ASSERT_TRUE(seen.WaitFor([](const auto& s) { return s.size() == 1; }));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ara/com/find_service.h"
+#include "ara/com/internal/trace.h"
 #include "ara/com/provider.h"
 #include "ara/com/runtime.h"
 #include "ara/log/capture_sink.h"
@@ -105,6 +106,7 @@ class ComFixture : public ::testing::Test {
 
   void SetUp() override {
     ara::log::SetConsoleEnabled(false);
+    ara::com::internal::SetTraceClock(nullptr);  // rate limits afresh: each test sees its first line
     ara::com::RuntimeOptions options;
     options.threads = Threads();
     runtime = std::make_unique<ara::com::RuntimeComponent>(options);

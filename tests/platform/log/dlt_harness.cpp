@@ -295,6 +295,10 @@ std::vector<DltRecord> DltReceiver::Records() const {
     text[0] = '\0';
     dlt_message_payload(&message, text.data(), text.size(), DLT_OUTPUT_ASCII, 0);
     record.text = text.data();
+    if (message.databuffer != nullptr && message.datasize > 0) {
+      record.payload.assign(reinterpret_cast<const char*>(message.databuffer),
+                            static_cast<std::size_t>(message.datasize));
+    }
     records.push_back(std::move(record));
   }
   dlt_file_free(&file, 0);

@@ -98,6 +98,7 @@ struct DltRecord {
   int messageType = -1;  // DLT_TYPE_LOG for log messages
   int level = -1;        // for log messages, DLT's level number
   std::string text;      // the payload as DLT prints it in ASCII
+  std::string payload;   // the payload's bytes as they arrived
 };
 
 class DltReceiver {

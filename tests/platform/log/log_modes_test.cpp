@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "ara/log/capture_sink.h"
 #include "ara/log/logging.h"
@@ -63,6 +65,45 @@ TEST_F(LogModesTest, FileModeAppendsFullIdsToTheApplicationsFileInTheDirectory) 
   EXPECT_EQ(ReadFile(dir_ / "ORIK.log").find("after file mode"), std::string::npos);
   EXPECT_TRUE(capture_->Contains("ORIK_MAIN", LogLevel::kInfo, "after file mode"));
 }
+
+struct EscapeCase {
+  const char* name;
+  std::string text;
+  const char* line;  // as the text appears in a console or file line
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LogLineEscapeTest : public LogModesTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(LogLineEscapeTest, ATextStaysOnItsOwnLineWhileSinksGetItAsItIs) {
+  ara::log::InitLogging("ORIK", "ORIK Application", LogLevel::kInfo, LogMode::kFile | LogMode::kConsole, dir_.string());
+  ara::log::SetConsoleEnabled(true);
+  ::testing::internal::CaptureStderr();
+  ara::log::CreateLogger("ORIK", "mediator").LogInfo() << "evseid " << GetParam().text << " end";
+  const std::string console = ::testing::internal::GetCapturedStderr();
+  const std::string expected = std::string(" ORIK ORIK INFO evseid ") + GetParam().line + " end\n";
+  for (const auto& [where, written] : {std::pair{"file", ReadFile(dir_ / "ORIK.log")}, std::pair{"console", console}}) {
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << where << ": " << written;
+    ASSERT_GE(written.size(), expected.size()) << where;
+    EXPECT_EQ(written.substr(written.size() - expected.size()), expected) << where;
+  }
+  EXPECT_TRUE(capture_->Contains("ORIK", LogLevel::kInfo, "evseid " + GetParam().text + " end"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogLineEscapeTest,
+    ::testing::Values(EscapeCase{"Plain", "DE*ABC*E123", "DE*ABC*E123"},
+                      EscapeCase{"ForgedRecord", "x\n2026-01-01 12:00:00.000 ORIK ORIK ERROR forged",
+                                 "x\\n2026-01-01 12:00:00.000 ORIK ORIK ERROR forged"},
+                      EscapeCase{"CarriageReturnAndTab", "a\rb\tc", "a\\rb\\tc"},
+                      EscapeCase{"OtherControls", std::string("a\x1b[2Jb\x7f", 7) + std::string(1, '\0') + "c",
+                                 "a\\x1B[2Jb\\x7F\\x00c"},
+                      EscapeCase{"Backslash", "C:\\n", "C:\\\\n"},
+                      EscapeCase{"Utf8", "Ladestation \xc3\xa4", "Ladestation \xc3\xa4"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BadMode {
   const char* name;

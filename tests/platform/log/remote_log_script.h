@@ -47,6 +47,11 @@ inline std::string LongText() {
   return std::string(kLongLength, 'L');
 }
 
+// The control scenario: a text with control characters, as it is on DLT and escaped on one line
+// in the file.
+inline constexpr const char* kControlText = "evseid DE*1\n2026-01-01 12:00:00.000 ORIK ORIK ERROR forged\tend";
+inline constexpr const char* kControlLine = "evseid DE*1\\n2026-01-01 12:00:00.000 ORIK ORIK ERROR forged\\tend";
+
 // The level scenario.
 inline constexpr const char* kLevelContext = "DSNC";
 inline constexpr const char* kOtherContext = "PXWRP";

@@ -3,8 +3,10 @@
 
 #include <dlt/dlt_types.h>
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -112,6 +114,22 @@ TEST_F(DltRemoteLogTest, EveryRecordArrivesUnderTheMappedIdsAtItsLevelInOrder) {
   EXPECT_NE(file.find(" ORIK DSNC INFO " + orik::logtest::LongText() + "\n"), std::string::npos);
   EXPECT_EQ(file.find("Map exception"), std::string::npos);
   EXPECT_EQ(writer.Stdout(), "");
+}
+
+TEST_F(DltRemoteLogTest, ATextGoesToDltAsItIsAndToTheFileOnOneLine) {
+  TempDir files;
+  Child writer = RunWriter({"control", files.Path().string()});
+  ASSERT_TRUE(ExitedWith(writer.Wait(kTimeout), 0)) << writer.Stderr();
+  ASSERT_TRUE(receiver_->WaitFor(
+      [](const DltRecord& r) {
+        return r.appId == "ORIK" && r.contextId == "ORIK" &&
+               r.payload.find(orik::logtest::kControlText) != std::string::npos;
+      },
+      kTimeout))
+      << daemon_.Diagnostics();
+  const std::string file = ReadFile(files.Path() / "ORIK.log");
+  EXPECT_NE(file.find(std::string(" ORIK ORIK INFO ") + orik::logtest::kControlLine + "\n"), std::string::npos) << file;
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1) << file;
 }
 
 TEST_F(DltRemoteLogTest, DaemonLevelRequestsChangeWhatAContextSends) {

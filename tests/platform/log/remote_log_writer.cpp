@@ -115,6 +115,12 @@ int Reinit() {
   return 0;
 }
 
+int Control(const char* directory) {
+  ara::log::InitLogging("ORIK", "ORIK Application", LogLevel::kInfo, LogMode::kRemote | LogMode::kFile, directory);
+  ara::log::CreateLogger("ORIK", "mediator").LogInfo() << kControlText;
+  return 0;
+}
+
 int Flood(int count) {
   ara::log::InitLogging("ORIK", "ORIK Application", LogLevel::kInfo, LogMode::kRemote, "");
   auto& logger = ara::log::CreateLogger("ORIK_MAIN", "main");
@@ -155,6 +161,9 @@ int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
   if (scenario == "script") {
     return Script(argc > 2 ? argv[2] : nullptr);
+  }
+  if (scenario == "control" && argc > 2) {
+    return Control(argv[2]);
   }
   if (scenario == "levels") {
     return Levels();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <vector>
+
 #include "ara/rest/allocator.h"
 #include "ara/rest/exception.h"
 #include "rubo/server_xobject.h"
@@ -51,6 +55,34 @@ TEST(TransactionTest, DropAndRefusedCommitDiscardValues) {
   EXPECT_FALSE(object->CommitTransaction(refused));
   EXPECT_FALSE(object->HasField("x"));
   EXPECT_EQ(object->GetLatestActiveTransaction(), nullptr);
+}
+
+// A read of the object on another thread.
+std::future<std::size_t> ReadElsewhere(const std::shared_ptr<rubo::ServerElement>& object) {
+  return std::async(std::launch::async, [object] { return object->GetOGM().Size(); });
+}
+
+TEST(TransactionTest, CommitUnderTheUpdateLockRunsItsCallbacksWithoutIt) {
+  constexpr auto kBound = std::chrono::seconds(20);
+  auto object = MakeElement();
+  std::vector<bool> readable;
+  const auto check = [&] { readable.push_back(ReadElsewhere(object).wait_for(kBound) == std::future_status::ready); };
+  object->SetPreTransactionCommitCallback([&](std::shared_ptr<rubo::BaseType>, const rubo::Transaction&) {
+    check();
+    return true;
+  });
+  object->SetPostTransactionCommitCallback([&](std::shared_ptr<rubo::BaseType>) { check(); });
+  auto update = object->LockForUpdate();
+  const auto transaction = object->BeginTransaction();
+  object->SetFieldValue<ogm::Bool>("x", true, false);
+  auto heldOff = ReadElsewhere(object);  // waits while the update lock is held
+  EXPECT_EQ(heldOff.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  EXPECT_TRUE(object->CommitTransaction(transaction, update));
+  EXPECT_TRUE(update.owns_lock());
+  update.unlock();
+  EXPECT_EQ(heldOff.wait_for(kBound), std::future_status::ready);
+  EXPECT_EQ(readable, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(object->GetFieldValue<ogm::Bool>("x"));
 }
 
 TEST(TransactionTest, NestedTransactionReadsThroughAndCommitsIntoItsParent) {

@@ -211,9 +211,14 @@ TEST_F(ChargingManagementCoreProxyTest, ReturnCodesOfAReplyDecideTheOutcome) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {0, kEmptyValue, "0 elements"},           {255, kEmptyValue, "Service not available exception"},
-      {1, kEmptyValue, "Transport exception"},  {0x80, {}, "Transport exception"},
-      {0, {0, 0, 0, 9}, "Transport exception"},  // array length past the end
+      {0, kEmptyValue, "0 elements"},
+      {255, kEmptyValue, "Service not available exception"},
+      {1, kEmptyValue, "Transport exception: answered with return code 0x01 (E_NOT_OK)"},
+      {0x80, {}, "Transport exception: answered with return code 0x80"},
+      // array length past the end
+      {0,
+       {0, 0, 0, 9},
+       "Transport exception: the answer does not decode: Deserialization calculated invalid end position."},
   };
   const auto viewsSet = provider->Deployment().MethodId(24);
   for (const auto& c : cases) {
@@ -251,18 +256,24 @@ TEST_F(ChargingManagementCoreProxyTest, AWrittenValueTravelsEncodedBothWays) {
   EXPECT_EQ(provider->Requests().back().payload, zrt::services::tlv::encode_field_value(value));
 }
 
+// Subscribes views with a handler that records the number of elements of each sample and then
+// sets `received`.
+void SubscribeViewSizes(CmcProxy& proxy, Flag& received, std::vector<std::size_t>& sizes) {
+  proxy.views.SetReceiveHandler([&proxy, &received, &sizes] {
+    proxy.views.Update();
+    for (const auto& sample : proxy.views.GetCachedSamples()) {
+      sizes.push_back(sample->size());
+    }
+    proxy.views.Cleanup();
+    received.Set();
+  });
+  proxy.views.Subscribe(EventCacheUpdatePolicy::kNewestN, 5);
+}
+
 TEST_F(ChargingManagementCoreProxyTest, AMalformedNotificationIsDroppedAndTraced) {
   Flag received;
   std::vector<std::size_t> sizes;
-  proxy->views.SetReceiveHandler([&] {
-    proxy->views.Update();
-    for (const auto& sample : proxy->views.GetCachedSamples()) {
-      sizes.push_back(sample->size());
-    }
-    proxy->views.Cleanup();
-    received.Set();
-  });
-  proxy->views.Subscribe(EventCacheUpdatePolicy::kNewestN, 5);
+  SubscribeViewSizes(*proxy, received, sizes);
   ASSERT_TRUE(provider->WaitFor([](const auto& r) { return !r.subscribers.empty(); }, kTimeout));
   provider->Notify(EventId(18), {0, 0, 0, 9});
   provider->Notify(EventId(18), kEmptyValue);
@@ -271,6 +282,28 @@ TEST_F(ChargingManagementCoreProxyTest, AMalformedNotificationIsDroppedAndTraced
   EXPECT_EQ(sizes, std::vector<std::size_t>{0});
   EXPECT_TRUE(capture->Contains("ACOM", LogLevel::kError,
                                 "Event_deserialize_exception: Deserialization calculated invalid end position."));
+}
+
+TEST_F(ChargingManagementCoreProxyTest, AValueLongerThanAnyVehicleSendsIsDroppedWithAWarn) {
+  Flag received;
+  std::vector<std::size_t> sizes;
+  SubscribeViewSizes(*proxy, received, sizes);
+  ASSERT_TRUE(provider->WaitFor([](const auto& r) { return !r.subscribers.empty(); }, kTimeout));
+  // Field values of empty elements: 4 bytes each after the array length.
+  const auto emptyElements = [](std::uint32_t count) {
+    std::vector<std::uint8_t> payload{
+        static_cast<std::uint8_t>((count * 4) >> 24), static_cast<std::uint8_t>((count * 4) >> 16),
+        static_cast<std::uint8_t>((count * 4) >> 8), static_cast<std::uint8_t>(count * 4)};
+    payload.resize(payload.size() + count * 4, 0);
+    return payload;
+  };
+  provider->Notify(EventId(18), emptyElements(1025));
+  provider->Notify(EventId(18), emptyElements(1024));
+  ASSERT_TRUE(received.Wait());
+  proxy.reset();  // waits for the handler: `sizes` is settled
+  EXPECT_EQ(sizes, std::vector<std::size_t>{1024});
+  EXPECT_TRUE(capture->Contains("ACOM", LogLevel::kWarn,
+                                "Event_deserialize_exception: List of more than 1024 entries refused"));
 }
 
 TEST_F(RouteBasedEnergyContentsProxyTest, AReadOfAnInstanceNotOfferedThrowsAndSendsNothing) {

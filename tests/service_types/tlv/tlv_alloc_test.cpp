@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <new>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tlv_test_support.h"
@@ -158,6 +162,97 @@ TEST(TlvAllocation, ElementsAndListsAreAllocatedOnce) {
   EXPECT_EQ(value.back().specialStateConfiguration->capacity(), 3u);
   EXPECT_EQ(g_allocations.load(), 1u + field.size());
 }
+
+// A field value of `count` elements, each with the given members (hex).
+Bytes FieldOf(std::size_t count, std::string_view members) {
+  const Bytes body = Hex(members);
+  const auto put32 = [](Bytes& out, std::size_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+  };
+  Bytes out;
+  out.reserve(4 + count * (4 + body.size()));
+  put32(out, count * (4 + body.size()));
+  for (std::size_t i = 0; i < count; ++i) {
+    put32(out, body.size());
+    out.insert(out.end(), body.begin(), body.end());
+  }
+  return out;
+}
+
+// A switch-control member 0x7002 (a list of 4-byte items) of `items` items.
+std::string ConfigurationOf(std::size_t items) {
+  char length[16];
+  std::snprintf(length, sizeof length, "%08zx", items * 4);
+  return std::string("7002 ") + length + std::string(items * 8, '0');
+}
+
+struct BoundCase {
+  std::string name;
+  std::function<Bytes()> payload;  // made when the case runs: some are 16 MB
+  // What the decoder gives: the elements and, for the first element, the items of its list
+  // member; or the text it refused the value with.
+  std::string (*decode)(const Bytes& payload);
+  std::string expected;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+template <typename T>
+std::string DecodeCounting(const Bytes& payload) {
+  std::vector<T> value;
+  tlv::ReadCursor cursor{payload, 0};
+  g_allocations = 0;
+  g_largest = 0;
+  g_counting = true;
+  try {
+    deserialize_field_value(cursor, value);
+  } catch (const std::length_error& e) {
+    g_counting = false;
+    // The exception's text is all that was allocated: nothing for the refused list.
+    EXPECT_LE(g_largest.load(), 256u);
+    return e.what();
+  }
+  g_counting = false;
+  std::string shown = std::to_string(value.size()) + " elements";
+  if constexpr (std::is_same_v<T, cmc::DT_switchControls_struct>) {
+    shown += ", " + std::to_string(value.front().switchValueConfiguration->size()) + " items";
+  }
+  return shown;
+}
+
+const std::string kRefused = "List of more than 1024 entries refused";
+
+std::vector<BoundCase> BoundCases() {
+  static_assert(tlv::kMaxListEntries == 1024);
+  using Cpi = cmc::DT_chargingProcessInformation_struct;
+  using Switches = cmc::DT_switchControls_struct;
+  return {
+      {"ElementsAtTheBound", [] { return FieldOf(1024, ""); }, &DecodeCounting<Cpi>, "1024 elements"},
+      {"OneElementOverTheBound", [] { return FieldOf(1025, ""); }, &DecodeCounting<Cpi>, kRefused},
+      // The most elements 16 MB can hold: a notification over TCP at its largest.
+      {"FourMillionEmptyElementsIn16MB", [] { return FieldOf(4 * 1024 * 1024 - 1, ""); }, &DecodeCounting<Cpi>,
+       kRefused},
+      {"ElementsOfOneZeroLengthMemberIn16MB", [] { return FieldOf(1'600'000, "7016 00000000"); }, &DecodeCounting<Cpi>,
+       kRefused},
+      {"ListItemsAtTheBound", [] { return FieldOf(1, ConfigurationOf(1024)); }, &DecodeCounting<Switches>,
+       "1 elements, 1024 items"},
+      {"OneListItemOverTheBound", [] { return FieldOf(1, ConfigurationOf(1025)); }, &DecodeCounting<Switches>,
+       kRefused},
+  };
+}
+
+class TlvBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(TlvBound, ListsLongerThanAnyVehicleSendsAreRefusedBeforeAllocating) {
+  EXPECT_EQ(GetParam().decode(GetParam().payload()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TlvBound, ::testing::ValuesIn(BoundCases()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tlv_test

@@ -53,7 +53,7 @@ inline std::string ToHex(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-enum class Failure { kNone, kOutOfRange, kRuntime, kOverflow, kOther };
+enum class Failure { kNone, kOutOfRange, kRuntime, kOverflow, kLength, kOther };
 
 // What decoding a payload gave: the decoded value in its written form (writing is injective, so
 // equal written forms mean equal values), the read position, or the failure.
@@ -84,6 +84,8 @@ Outcome RunDecoder(std::span<const std::uint8_t> payload, Decode decode) {
     return Failed(Failure::kOverflow, e);
   } catch (const std::runtime_error& e) {
     return Failed(Failure::kRuntime, e);
+  } catch (const std::length_error& e) {
+    return Failed(Failure::kLength, e);
   } catch (const std::exception& e) {
     return Failed(Failure::kOther, e);
   }

@@ -104,6 +104,42 @@ TEST_F(EndToEnd, APollIsAnsweredAndRelayed) {
                         "[SomeIp][SomeIpGET -> Rubo] Get failed for switchControls OR 0 elements retrieved..."));
 }
 
+TEST_F(EndToEnd, APollThatFailsSaysWhy) {
+  struct Case {
+    std::string name;
+    std::uint8_t returnCode;
+    std::vector<std::uint8_t> payload;
+    std::string lastLine;
+  };
+  std::vector<std::uint8_t> tooLong{0, 0, 0x10, 0x04};  // 1025 empty elements of 4 bytes
+  tooLong.resize(tooLong.size() + 1025 * 4, 0);
+  const std::vector<Case> cases{
+      {"error return code",
+       0x01,
+       {},
+       "[SomeIp][SomeIpGET -> Rubo] Exception - Transport exception: answered with return code 0x01 (E_NOT_OK)"},
+      {"does not decode",
+       0,
+       {0, 0, 0, 9},
+       "[SomeIp][SomeIpGET -> Rubo] Exception - Transport exception: the answer does not decode: Deserialization "
+       "calculated invalid end position."},
+      {"longer than any vehicle sends", 0, tooLong,
+       "[SomeIp][SomeIpGET -> Rubo] Exception - Transport exception: the answer does not decode: List of more than "
+       "1024 entries refused"},
+  };
+  auto listener = StartListener(1s);
+  AnswerEveryCmcGetEmpty();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cmc.SetMethodHandler(CmcGetMethod("views"),
+                         [&c](const ara::com::transport::Message&, ara::com::ServiceProvider::Responder r) {
+                           r.Reply(c.returnCode, c.payload);
+                         });
+    listener->FetchData();
+    EXPECT_EQ(capture->Texts("ORIK").back(), c.lastLine);
+  }
+}
+
 TEST_F(EndToEnd, WriteOutcomes) {
   struct Case {
     std::string name;
@@ -122,7 +158,8 @@ TEST_F(EndToEnd, WriteOutcomes) {
       {"refused, not available", 30s, 0xFF, SOMEIP_RESPONSE_TYPE::RESPONSE_ERROR,
        "[SomeIp][Rubo -> Someip] Exception caught while setting a View in SomeIp: Service not available exception"},
       {"refused, other error", 30s, 0x01, SOMEIP_RESPONSE_TYPE::RESPONSE_ERROR,
-       "[SomeIp][Rubo -> Someip] Exception caught while setting a View in SomeIp: Transport exception"},
+       "[SomeIp][Rubo -> Someip] Exception caught while setting a View in SomeIp: Transport exception: answered with "
+       "return code 0x01 (E_NOT_OK)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -128,17 +128,19 @@ template <typename T, typename Method, typename Codec>
 RuntimeCore::ReplyCallback MakeReplyHandler(std::shared_ptr<std::promise<CallOutcome<T>>> promise) {
   return [promise = std::move(promise)](const transport::Message* reply) {
     CallOutcome<T> outcome;
-    if (reply != nullptr) {
-      outcome.arrival = reply->arrival;
-    }
     if (reply == nullptr) {
       outcome.error = CallError::kServiceNotAvailable;
-    } else if (reply->returnCode == transport::kReturnOk && reply->type == transport::MessageType::kResponse) {
+      promise->set_value(std::move(outcome));
+      return;
+    }
+    outcome.arrival = reply->arrival;
+    if (reply->returnCode == transport::kReturnOk && reply->type == transport::MessageType::kResponse) {
       try {
         outcome.value.emplace(Codec::Decode(reply->payload));
       } catch (const std::exception& e) {
         TraceReplyDecodeFailure(e);
         outcome.error = CallError::kTransport;
+        outcome.transportError = DescribeUndecodableAnswer(e);
       }
     } else if (auto error = Method::GetApplicationErrorExceptionPtr(reply->returnCode, reply->payload)) {
       outcome.error = CallError::kApplication;
@@ -147,6 +149,7 @@ RuntimeCore::ReplyCallback MakeReplyHandler(std::shared_ptr<std::promise<CallOut
       outcome.error = CallError::kServiceNotAvailable;
     } else {
       outcome.error = CallError::kTransport;
+      outcome.transportError = DescribeErrorAnswer(reply->returnCode, reply->type != transport::MessageType::kResponse);
     }
     promise->set_value(std::move(outcome));
   };
