@@ -31,6 +31,7 @@
 #include "ara/com/runtime.h"
 #include "ara/com/transport/network_transport.h"
 #include "ara/log/logging.h"
+#include "loopback_pair.h"
 #include "service_types/chargingmanagementcore/proxy/chargingmanagementcore_proxy.h"
 
 namespace {
@@ -71,24 +72,11 @@ long StatusKiB(const std::string& key) {
   return -1;
 }
 
-std::uint16_t FreeUdpPort() {
-  boost::asio::io_context io;
-  boost::asio::ip::udp::socket socket(io, {boost::asio::ip::make_address_v4("127.77.0.1"), 0});
-  return socket.local_endpoint().port();
-}
-
 ara::com::transport::NetworkOptions NetworkOf(const std::string& unicast, std::uint16_t sdPort) {
-  ara::com::transport::NetworkOptions options;
-  options.config.unicast = unicast;
-  options.config.sdMulticast = "239.255.77.2";
-  options.config.sdPort = sdPort;
-  options.config.timings.initialDelayMax = std::chrono::milliseconds(5);
-  options.config.timings.repetitionBaseDelay = std::chrono::milliseconds(10);
-  options.config.timings.cyclicOfferDelay = std::chrono::milliseconds(500);
   ara::com::ServiceNetwork service;
   service.events = ara::com::Carrier::kTcp;
-  options.config.services[cmc::ChargingManagementCore::DefaultDeployment().interfaceName] = service;
-  return options;
+  return bench::LoopbackNetwork(unicast, "239.255.77.2", sdPort,
+                                cmc::ChargingManagementCore::DefaultDeployment().interfaceName, service);
 }
 
 // The vehicle: offers, waits for the subscription, sends, and stays until the consumer is done.
@@ -117,7 +105,7 @@ int RunProvider(std::uint16_t sdPort, int doneFd) {
 }  // namespace
 
 int main() {
-  const std::uint16_t sdPort = FreeUdpPort();
+  const std::uint16_t sdPort = bench::FreeUdpPort("127.77.0.1");
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) {
     return 1;
@@ -133,17 +121,7 @@ int main() {
   ara::com::RuntimeOptions options;
   options.makeTransport = [=] { return ara::com::transport::CreateNetworkTransport(NetworkOf("127.77.0.1", sdPort)); };
   auto runtime = std::make_unique<ara::com::RuntimeComponent>(options);
-  std::promise<Proxy::HandleType> found;
-  std::once_flag once;
-  auto search = Proxy::StartFindService(
-      [&](std::vector<Proxy::HandleType> handles) {
-        if (!handles.empty()) {
-          std::call_once(once, [&] { found.set_value(handles.front()); });
-        }
-      },
-      ara::com::InstanceIdentifier("*"));
-  auto handle = found.get_future().get();
-  search.Stop();
+  auto handle = bench::FindFirst<Proxy>();
   auto proxy = std::make_unique<Proxy>(handle);
 
   std::promise<void> sentinel;

@@ -23,6 +23,7 @@
 #include "ara/com/runtime.h"
 #include "ara/com/transport/network_transport.h"
 #include "ara/log/logging.h"
+#include "loopback_pair.h"
 #include "service_types/chargingmanagementcore/proxy/chargingmanagementcore_proxy.h"
 
 namespace {
@@ -45,25 +46,12 @@ std::vector<std::uint8_t> ViewsPayload() {
 enum Mode : std::int64_t { kInProcess, kUdp, kTcp };
 const char* const kModeNames[] = {"in_process", "someip_udp", "someip_tcp"};
 
-std::uint16_t FreeUdpPort() {
-  boost::asio::io_context io;
-  boost::asio::ip::udp::socket socket(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
-  return socket.local_endpoint().port();
-}
-
 // Both SOME/IP stacks on loopback addresses, an SD port and a group of their own.
 ara::com::transport::NetworkOptions NetworkOf(const std::string& unicast, std::uint16_t sdPort, Mode mode) {
-  ara::com::transport::NetworkOptions options;
-  options.config.unicast = unicast;
-  options.config.sdMulticast = "239.255.77.1";
-  options.config.sdPort = sdPort;
-  options.config.timings.initialDelayMax = std::chrono::milliseconds(5);
-  options.config.timings.repetitionBaseDelay = std::chrono::milliseconds(10);
-  options.config.timings.cyclicOfferDelay = std::chrono::milliseconds(500);
   ara::com::ServiceNetwork service;
   service.methods = mode == kTcp ? ara::com::Carrier::kTcp : ara::com::Carrier::kUdp;
-  options.config.services[cmc::ChargingManagementCore::DefaultDeployment().interfaceName] = service;
-  return options;
+  return bench::LoopbackNetwork(unicast, "239.255.77.1", sdPort,
+                                cmc::ChargingManagementCore::DefaultDeployment().interfaceName, service);
 }
 
 // A runtime, an offered provider and a proxy of it.
@@ -71,7 +59,7 @@ struct Setup {
   explicit Setup(Mode mode = kInProcess) {
     ara::log::SetConsoleEnabled(false);
     ara::com::RuntimeOptions options;
-    const auto sdPort = FreeUdpPort();
+    const auto sdPort = bench::FreeUdpPort("127.0.0.1");
     if (mode != kInProcess) {
       options.makeTransport = [=] {
         return ara::com::transport::CreateNetworkTransport(NetworkOf("127.77.0.1", sdPort, mode));
@@ -89,17 +77,7 @@ struct Setup {
     provider->SetMethodHandler(provider->Deployment().MethodId(kViewsGetIndex),
                                [payload](const auto&, auto responder) { responder.Reply(0, payload); });
     provider->Offer();
-    std::promise<Proxy::HandleType> found;
-    std::once_flag once;
-    auto search = Proxy::StartFindService(
-        [&](std::vector<Proxy::HandleType> handles) {
-          if (!handles.empty()) {
-            std::call_once(once, [&] { found.set_value(handles.front()); });
-          }
-        },
-        ara::com::InstanceIdentifier("*"));
-    auto handle = found.get_future().get();
-    search.Stop();
+    auto handle = bench::FindFirst<Proxy>();
     proxy = std::make_unique<Proxy>(handle);
   }
   ~Setup() {
