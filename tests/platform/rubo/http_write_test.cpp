@@ -335,11 +335,13 @@ TEST(DropLineTest, OneLineForOneDropAndAFloodSummarised) {
   ASSERT_TRUE(first.Send(tree.Post(R"({"mode":"first"})")));
   ASSERT_TRUE(tree.gate.WaitEntered(1));
   const auto descriptors = OpenDescriptors();
-  // Connects from the peer, sends a POST that queues, leaves, and waits until the server has
-  // closed its side.
+  // Connects from the peer, sends a POST that queues, leaves once the server holds the
+  // connection (a client that leaves before it is accepted is seen only later), and waits until
+  // the server has closed its side, which it does after the drop's line.
   const auto leave = [&](const std::string& peer) {
     RawClient client(kServerAddress, tree.Port(), peer);
     ASSERT_TRUE(client.Send(tree.Post(R"({"mode":"left"})")));
+    ASSERT_TRUE(WaitForOpenDescriptors(descriptors + 2, true));
     client.CloseNow();
     ASSERT_TRUE(WaitForOpenDescriptors(descriptors));
   };
