@@ -19,10 +19,16 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 # The mirror of Debian itself (not of its security updates) among apt's sources.
 apt_mirror() {
-  {
-    cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's|^URIs: *\([^ ]*/debian\)/\{0,1\}$|\1|p'
-    sed -n 's|^deb  *\(http[^ ]*/debian\)/\{0,1\} .*|\1|p' /etc/apt/sources.list 2>/dev/null
-  } | head -n 1
+  local file found
+  for file in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
+    [[ -f "$file" ]] || continue
+    found="$(sed -n -e 's|^URIs: *\([^ ]*/debian\)/\{0,1\}$|\1|p' \
+      -e 's|^deb  *\(http[^ ]*/debian\)/\{0,1\} .*|\1|p' "$file")"
+    if [[ -n "$found" ]]; then
+      echo "${found%%$'\n'*}"
+      return
+    fi
+  done
 }
 mirror="${DEBIAN_MIRROR:-$(apt_mirror)}"
 name=ORIK__TANU1_Sys_Adaptive_01
