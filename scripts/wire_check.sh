@@ -4,7 +4,9 @@
 # and SOME/IP-SD dissectors decode the capture. Fails when a packet of those ports is not decoded
 # as SOME/IP, when one is malformed, when an expert error is raised, or when nothing was captured.
 # The tests get their ports from ORIK_COM_WIRE_PORTS so that tshark can be told where SOME/IP runs;
-# the test that sends malformed input on purpose is left out. Capturing needs root.
+# the test that sends malformed input on purpose is left out, and so is the one that sends 70 000
+# calls in a burst (calls of the kinds the others send, more than a capture keeps up with).
+# Capturing needs root.
 # Usage: scripts/wire_check.sh   (BUILD_DIR: the plain build folder, default build/)
 set -euo pipefail
 shopt -s inherit_errexit
@@ -57,7 +59,7 @@ capture_once() {
   grep -q "listening on" "$work/tcpdump.log" || { cat "$work/tcpdump.log" >&2; echo "wire check: tcpdump did not start" >&2; exit 1; }
 
   local status=0
-  ORIK_COM_WIRE_PORTS="$sd_port,$udp_port,$tcp_port" timeout 600 "$test_binary" --gtest_filter='-RawPeerTest.*' >&2 ||
+  ORIK_COM_WIRE_PORTS="$sd_port,$udp_port,$tcp_port" timeout 600 "$test_binary" --gtest_filter='-RawPeerTest.*:NetworkTest.CallsWhoseFuturesAreDroppedNeverPileUp' >&2 ||
     status=$?
 
   sleep 0.5  # the last packets reach the capture file
