@@ -389,12 +389,10 @@ void RuntimeCore::OnMessage(transport::Message message) {
     if (it == pending_.end() || it->second.serviceId != message.serviceId ||
         it->second.instanceId != message.instanceId || it->second.methodId != message.methodId) {
       // Late (its call was forgotten or failed) or stray: nobody waits for it.
-      ++strayAnswers_;
       if (strayAnswerTrace_.Allow(message.arrival)) {
         Trace().LogInfo() << "Answer of service " << message.serviceId << " method " << message.methodId << " session "
-                          << message.sessionId << " dropped: no call waits for it (" << strayAnswers_
-                          << " such answers since the last line)";
-        strayAnswers_ = 0;
+                          << message.sessionId << " dropped: no call waits for it"
+                          << transport::HeldBackNote(strayAnswerTrace_.TakeHeldBack());
       }
       return;
     }

@@ -164,9 +164,8 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
   std::map<std::uint16_t, PendingCall> pending_;
   std::uint16_t nextSession_ = 1;
   std::uint64_t nextCallId_ = 1;
-  // Answers that match no waiting call: traced at most once a second, with how many there were.
+  // Answers that match no waiting call: traced at most once a second, with how many were held back.
   transport::Throttle strayAnswerTrace_;
-  std::uint64_t strayAnswers_ = 0;
   std::uint64_t nextRoute_ = 1;
   std::map<std::uint64_t, Route> routes_;
   std::map<RouteKey, int> subscriptions_;

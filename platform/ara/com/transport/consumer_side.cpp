@@ -265,13 +265,11 @@ void ConsumerSide::OnAnswer(const sip::Header& header, std::span<const std::uint
       header.clientId != clientId_) {
     // Also the answer to a request that has timed out (failed already) or that nobody waits for
     // any more (forgotten): at most one line a second, however many come.
-    ++strayAnswers_;
     if (strayAnswerTrace_.Allow(std::chrono::steady_clock::now())) {
       internal::Trace().LogInfo() << "SOME/IP answer for service " << header.serviceId << " method " << header.methodId
                                   << " session " << header.sessionId
-                                  << " matches no request pending from where it came (late or stray), dropped ("
-                                  << strayAnswers_ << " such answers since the last line)";
-      strayAnswers_ = 0;
+                                  << " matches no request pending from where it came (late or stray), dropped"
+                                  << HeldBackNote(strayAnswerTrace_.TakeHeldBack());
     }
     return;
   }

@@ -73,7 +73,6 @@ class ConsumerSide {
   std::map<sd::TcpEndpoint, std::shared_ptr<TcpConnection>> connections_;
   Throttle dropWarning_;
   Throttle strayAnswerTrace_;
-  std::uint64_t strayAnswers_ = 0;
 };
 
 }  // namespace ara::com::transport
