@@ -23,6 +23,8 @@ constexpr std::uint16_t kService = 0x7001;
 constexpr std::uint16_t kInstance = 1;
 constexpr std::uint16_t kGroup = 1;
 constexpr sd::InstanceKey kKey{kService, kInstance};
+// A second service this side uses, offered by the same peer in the stories of two services.
+constexpr std::uint16_t kSecondService = 0x7003;
 
 boost::asio::ip::address_v4 Address(const char* text) {
   return boost::asio::ip::make_address_v4(text);
@@ -30,11 +32,11 @@ boost::asio::ip::address_v4 Address(const char* text) {
 const sd::UdpEndpoint kOwner{Address("127.9.0.2"), 30490};
 const sd::UdpEndpoint kStranger{Address("127.9.0.3"), 30490};
 
-// Uses service kService, event group kGroup; events to UDP 127.9.0.1:40000.
+// Uses services kService and kSecondService, event group kGroup; events to UDP 127.9.0.1:40000.
 class FakeHost : public sd::SdHost {
  public:
   std::optional<ara::com::ServiceNetwork> UsedNetwork(std::uint16_t serviceId) const override {
-    if (serviceId != kService) {
+    if (serviceId != kService && serviceId != kSecondService) {
       return std::nullopt;
     }
     return ara::com::ServiceNetwork{};
@@ -322,6 +324,104 @@ TEST_F(ServiceDiscoveryTest, APeerThatStopsAndStartsAgainIsOneRestartAndARebootI
     }
     EXPECT_EQ(kinds, c.events);
     EXPECT_NE(fresh.OfferOf(kKey), nullptr) << "offered at the end";
+  }
+}
+
+// The same lives for a peer that offers two services this side uses from one SD endpoint: while
+// it still offers one of them, stopping the other says nothing of a restart to come, so a restart
+// after it is still seen (the service it kept goes, both come back); once it offers nothing, a
+// clean restart is one loss of each service and no more.
+TEST_F(ServiceDiscoveryTest, APeerOfTwoServicesThatStopsOneOfThemStillHasItsRestartSeenOnce) {
+  enum class What : std::uint8_t { kOffer, kStop, kAck };
+  struct Step {
+    What what;
+    bool multicast;
+    std::uint16_t session;
+    std::vector<std::uint16_t> services;  // one entry each, in one message
+    bool reboot = true;
+  };
+  using Event = std::pair<Kind, std::uint16_t>;  // and the service of the instance
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<Event> events;
+  };
+  constexpr std::uint16_t kA = kService;
+  constexpr std::uint16_t kB = kSecondService;
+  const std::vector<std::uint16_t> both{kA, kB};
+  const auto offer = [](std::uint16_t session, std::vector<std::uint16_t> services) {
+    return Step{What::kOffer, true, session, std::move(services)};
+  };
+  const auto ack = [](std::uint16_t session, std::vector<std::uint16_t> services) {
+    return Step{What::kAck, false, session, std::move(services)};
+  };
+  const auto stop = [](std::uint16_t session, std::vector<std::uint16_t> services, bool multicast = true) {
+    return Step{What::kStop, multicast, session, std::move(services)};
+  };
+  const std::vector<Event> eachGoesOnceThenBothAreBack{{Kind::kOffered, kA}, {Kind::kOffered, kB},
+                                                       {Kind::kGone, kA},    {Kind::kGone, kB},
+                                                       {Kind::kOffered, kA}, {Kind::kOffered, kB}};
+  const std::vector<Case> cases{
+      {"one stopped, then a restart",
+       {offer(1, both), ack(1, both), offer(2, both), ack(2, both), stop(3, {kA}), offer(1, both), ack(1, both),
+        offer(2, both)},
+       eachGoesOnceThenBothAreBack},
+      {"one stopped unicast, then a restart",
+       {offer(1, both), ack(1, both), offer(2, both), ack(2, both), stop(3, {kA}, false), offer(1, both), ack(1, both),
+        offer(2, both)},
+       eachGoesOnceThenBothAreBack},
+      {"one stopped, then a restart seen on the unicast channel first",
+       {offer(1, both), ack(1, both), offer(2, both), ack(2, both), stop(3, {kA}), ack(1, {kB}), offer(1, both),
+        ack(2, {kA}), offer(2, both)},
+       eachGoesOnceThenBothAreBack},
+      {"both stopped one after the other, the first unicast, then a clean restart",
+       {offer(1, both), ack(1, both), offer(2, both), ack(2, both), stop(3, {kA}, false), stop(3, {kB}), offer(1, both),
+        ack(1, both), offer(2, both)},
+       eachGoesOnceThenBothAreBack},
+      {"both stopped in one message, then a clean restart",
+       {offer(1, both), ack(1, both), offer(2, both), ack(2, both), stop(3, both), offer(1, both), ack(1, both),
+        offer(2, both)},
+       eachGoesOnceThenBothAreBack},
+      {"one stopped and offered again without restarting",
+       {offer(1, both), ack(1, both), offer(2, both), ack(2, both), stop(3, {kA}), offer(4, both), ack(3, {kA}),
+        offer(5, both)},
+       {{Kind::kOffered, kA}, {Kind::kOffered, kB}, {Kind::kGone, kA}, {Kind::kOffered, kA}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sd::ServiceDiscovery fresh(host, Options());
+    now = start;
+    sd::SdActions actions;
+    fresh.Subscribe({kA, kInstance}, kGroup, actions);
+    fresh.Subscribe({kB, kInstance}, kGroup, actions);
+    actions.clear();
+    std::vector<Event> seen;
+    for (const auto& step : c.steps) {
+      now += 100ms;
+      std::vector<sip::SdEntry> entries;
+      for (const auto service : step.services) {
+        sip::SdEntry entry = OfferEntry(step.what == What::kStop ? 0 : 3, service);
+        if (step.what == What::kAck) {
+          entry = SubscribeEntry(3);
+          entry.type = sip::EntryType::kSubscribeEventgroupAck;
+          entry.serviceId = service;
+          entry.options.clear();
+        }
+        entries.push_back(entry);
+      }
+      fresh.Tick(now, actions);
+      fresh.OnMessage(With(entries, step.reboot), step.session, kOwner, step.multicast, now, actions);
+      for (const auto& action : actions) {
+        if (const auto* event = std::get_if<sd::SdEvent>(&action)) {
+          seen.emplace_back(event->kind, event->instance.first);
+          EXPECT_EQ(event->instance.second, kInstance);
+        }
+      }
+      actions.clear();
+    }
+    EXPECT_EQ(seen, c.events);
+    EXPECT_NE(fresh.OfferOf({kA, kInstance}), nullptr) << "offered at the end";
+    EXPECT_NE(fresh.OfferOf({kB, kInstance}), nullptr) << "offered at the end";
   }
 }
 

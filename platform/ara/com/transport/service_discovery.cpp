@@ -192,10 +192,8 @@ void ServiceDiscovery::OnMessage(const sip::SdMessage& message, std::uint16_t se
   }
   offers.insert(offers.end(), answers.begin(), answers.end());
   Send(offers, from, out);
-  bool lostInstance = false;
   for (auto& step : after) {
     if (auto* event = std::get_if<SdEvent>(&step)) {
-      lostInstance = lostInstance || event->kind == SdEvent::Kind::kGone;
       out.emplace_back(std::move(*event));
       continue;
     }
@@ -209,9 +207,11 @@ void ServiceDiscovery::OnMessage(const sip::SdMessage& message, std::uint16_t se
     }
     SendSubscribes(instance, groups, true, out);
   }
-  // A peer that stops offering may be about to restart: whatever it sends next, on either
-  // channel, starts its sessions over rather than counting as a second restart.
-  if (lostInstance || !Relevant(from)) {
+  // A peer left with nothing to do with this side may be about to restart: whatever it sends
+  // next, on either channel, starts its sessions over rather than counting as a second restart
+  // after the losses already reported. One that still offers or subscribes keeps them: stopping
+  // some of its instances says nothing of a restart, and one after it must still take the rest.
+  if (!Relevant(from)) {
     ForgetSessions(from);
   }
 }
