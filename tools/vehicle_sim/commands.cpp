@@ -88,7 +88,7 @@ Command ParseCommandAt(const nlohmann::json& json, const std::string& where, std
     }
   } else if (kind == "answer") {
     command.kind = Command::Kind::kAnswer;
-    keys.insert({"field", "method", "delay_ms", "return_code", "never"});
+    keys.insert({"field", "method", "delay_ms", "return_code", "never", "notify", "with"});
     command.field = &ReadField(json, where);
     const auto method = json.find("method");
     if (method != json.end() && *method == "Get") {
@@ -109,6 +109,28 @@ Command ParseCommandAt(const nlohmann::json& json, const std::string& where, std
         throw CommandError(where + ": \"never\" must be true or false, got " + never->dump());
       }
       command.answer.never = never->get<bool>();
+    }
+    if (const auto notify = json.find("notify"); notify != json.end()) {
+      if (command.method != Method::kSet) {
+        throw CommandError(where + ": \"notify\" is only for a Set (a Get changes nothing to notify)");
+      }
+      if (*notify == "before") {
+        command.answer.notify = NotifyAround::kBefore;
+      } else if (*notify == "after") {
+        command.answer.notify = NotifyAround::kAfter;
+      } else {
+        throw CommandError(where + ": \"notify\" must be \"before\" or \"after\", got " + notify->dump());
+      }
+    }
+    if (const auto with = json.find("with"); with != json.end()) {
+      if (command.method != Method::kSet) {
+        throw CommandError(where + ": \"with\" is only for a Set (a Get changes nothing)");
+      }
+      try {
+        command.answer.with = CanonicalValue(*command.field, *with);
+      } catch (const ConversionError& e) {
+        throw CommandError(where + ": \"with\": " + e.what());
+      }
     }
   } else if (kind == "offer" || kind == "stop_offer") {
     command.kind = kind == "offer" ? Command::Kind::kOffer : Command::Kind::kStopOffer;

@@ -11,6 +11,14 @@
 //       members it carries, without a notification.)
 //   {"command": "answer", "field": "valueControls", "method": "Set",
 //    "delay_ms": 1500, "return_code": 1, "never": false}        (left-out keys: 0 / false)
+//   A Set's answer may also take, for a write it accepts (return code 0):
+//    "notify": "before" | "after"
+//       (the field's new value, after the write and the "with" changes, is notified as well, just
+//       before the answer is sent or just after it; left out: the write is not notified)
+//    "with": [{"type": ..., ...}, ...]
+//       (what the vehicle changes along with the write, given as a notify command's value, and
+//       gone over the field's elements member by member after the written elements, as a write
+//       is; left out: nothing more changes)
 //   {"command": "stop_offer", "service": "ChargingManagementCore"}   (no service: both)
 //   {"command": "offer", "service": "RouteBasedEnergyContents"}      (no service: both)
 //   {"command": "quit"}
@@ -46,11 +54,17 @@ class CommandError : public std::invalid_argument {
 enum class Method : std::uint8_t { kGet, kSet };
 std::string_view MethodName(Method method);
 
+// Whether an accepted write's new value is notified, and on which side of its answer.
+enum class NotifyAround : std::uint8_t { kNone, kBefore, kAfter };
+
 // How a method's requests are answered.
 struct AnswerMode {
   std::chrono::milliseconds delay{0};
   std::uint8_t returnCode = 0;
   bool never = false;
+  // Set only; both take effect only when the write is accepted.
+  NotifyAround notify = NotifyAround::kNone;
+  nlohmann::json with = nlohmann::json::array();  // elements, words where the vocabulary has them
 };
 
 struct Command {

@@ -236,11 +236,7 @@ void VehicleSimulator::Execute(const Command& command) {
       std::lock_guard lock(mutex_);
       nlohmann::json value = Value(*command.field);
       MergeElements(value, command.value, command.field->identityMember, false);
-      Emit({{"event", "notify"},
-            {"service", ServiceName(command.field->service)},
-            {"field", command.field->name},
-            {"value", value}});
-      EndpointOf(command.field->service).provider->Notify(EventIdOf(*command.field), command.field->encode(value));
+      NotifyLocked(*command.field, value);
       break;
     }
     case Command::Kind::kAnswer: {
@@ -310,18 +306,29 @@ void VehicleSimulator::OnRequest(const FieldInfo& field, Method method, const tr
     payload = request.payload;
   }
   if (method == Method::kSet && written.is_null()) {
-    mode = AnswerMode{mode.delay, 0x09, mode.never};  // a write the vehicle cannot read: malformed message
+    mode.returnCode = 0x09;  // a write the vehicle cannot read: malformed message
   }
   Emit(std::move(event));
   if (mode.never) {
     return;
   }
   auto answer = [this, &field, method, mode, written, payload = std::move(payload), responder]() mutable {
+    // A write notified after its answer keeps the lock through the answer, so that no other change
+    // of the field comes between them and the notification carries the value the write left.
+    std::unique_lock lock(mutex_, std::defer_lock);
+    nlohmann::json value;
     if (mode.returnCode == 0 && method == Method::kSet) {
-      std::lock_guard lock(mutex_);
-      nlohmann::json value = Value(field);
+      lock.lock();
+      value = Value(field);
       MergeElements(value, written, field.identityMember, true);
+      MergeElements(value, mode.with, field.identityMember, true);
       EndpointOf(field.service).provider->SetField(EventIdOf(field), field.encode(value));
+      if (mode.notify == NotifyAround::kBefore) {
+        NotifyLocked(field, value);
+      }
+      if (mode.notify != NotifyAround::kAfter) {
+        lock.unlock();
+      }
     }
     responder.Reply(mode.returnCode, mode.returnCode == 0 ? std::move(payload) : std::vector<std::uint8_t>{});
     // Reported once sent: whatever the simulator sends after the report follows the answer.
@@ -330,6 +337,9 @@ void VehicleSimulator::OnRequest(const FieldInfo& field, Method method, const tr
           {"field", field.name},
           {"method", MethodName(method)},
           {"return_code", mode.returnCode}});
+    if (lock.owns_lock()) {
+      NotifyLocked(field, value);
+    }
   };
   if (mode.delay.count() == 0) {
     answer();
@@ -352,6 +362,11 @@ void VehicleSimulator::OnSubscription(Service service, std::uint16_t eventgroupI
         {"fields", fields},
         {"subscribed", subscribed}});
   // The provider has sent the new subscriber each field's value already.
+}
+
+void VehicleSimulator::NotifyLocked(const FieldInfo& field, const nlohmann::json& value) {
+  Emit({{"event", "notify"}, {"service", ServiceName(field.service)}, {"field", field.name}, {"value", value}});
+  EndpointOf(field.service).provider->Notify(EventIdOf(field), field.encode(value));
 }
 
 nlohmann::json VehicleSimulator::Value(const FieldInfo& field) const {

@@ -12,6 +12,7 @@
 //   {"event": "request", "service": ..., "field": ..., "method": "Get" | "Set", "value": [...]}   (Set: decoded)
 //   {"event": "answer", "service": ..., "field": ..., "method": ..., "return_code": 0}
 //   {"event": "notify", "service": ..., "field": ..., "value": [...]}   (the field's value sent)
+//       (from a notify command, and around the answer to a write whose answer mode notifies it)
 //   {"event": "error", "message": ...}                                     (a refused command)
 //   {"event": "quit"}
 
@@ -77,6 +78,9 @@ class VehicleSimulator {
   void OnRequest(const FieldInfo& field, Method method, const ara::com::transport::Message& request,
                  ara::com::ServiceProvider::Responder responder);
   void OnSubscription(Service service, std::uint16_t eventgroupId, bool subscribed);
+  // Makes `value` the field's value and sends it to the subscribers, reported first; the caller
+  // holds mutex_.
+  void NotifyLocked(const FieldInfo& field, const nlohmann::json& value);
   void Later(std::chrono::milliseconds delay, Timers::Task task);
   Endpoint& EndpointOf(Service service) const;
   std::uint16_t EventIdOf(const FieldInfo& field) const;

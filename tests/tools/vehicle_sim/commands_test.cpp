@@ -35,6 +35,29 @@ TEST(Commands, AnswerModeKeysDefaultToAnImmediateSuccess) {
   EXPECT_TRUE(full.answer.never);
 }
 
+TEST(Commands, AnAnswerToASetMayNotifyAroundItAndChangeMore) {
+  const Command plain =
+      ParseCommand(json::parse(R"({"command": "answer", "field": "valueControls", "method": "Set"})"));
+  EXPECT_EQ(plain.answer.notify, NotifyAround::kNone);
+  EXPECT_EQ(plain.answer.with, json::array());
+
+  const Command before = ParseCommand(json::parse(
+      R"({"command": "answer", "field": "valueControls", "method": "Set", "notify": "before",
+          "with": [{"type": 0, "maxValue": 95}], "delay_ms": 20, "return_code": 0})"));
+  EXPECT_EQ(before.answer.notify, NotifyAround::kBefore);
+  EXPECT_EQ(before.answer.with, json::parse(R"([{"type": "immediateChargingOptionsTargetSoc", "maxValue": 95}])"))
+      << "converted to words as a notify's value is";
+  EXPECT_EQ(before.answer.delay, 20ms);
+
+  // A scenario's answers take the same keys.
+  const Scenario scenario = ParseScenario(
+      json::parse(R"({"answers": [{"field": "views", "method": "Set", "notify": "after", "never": true}]})"));
+  ASSERT_EQ(scenario.answers.size(), 1u);
+  EXPECT_EQ(scenario.answers[0].answer.notify, NotifyAround::kAfter);
+  EXPECT_EQ(scenario.answers[0].answer.with, json::array());
+  EXPECT_TRUE(scenario.answers[0].answer.never);
+}
+
 TEST(Commands, OfferWithoutServiceMeansBoth) {
   EXPECT_FALSE(ParseCommand(json::parse(R"({"command": "offer"})")).service.has_value());
   const Command stop = ParseCommand(json::parse(R"({"command": "stop_offer", "service": "RouteBasedEnergyContents"})"));
@@ -83,6 +106,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"return_code\" must be an unsigned integer up to 255"},
         BadCommand{"NeverNotBool", R"({"command": "answer", "field": "views", "method": "Set", "never": 1})",
                    "\"never\" must be true or false"},
+        BadCommand{"NotifyAroundAGet", R"({"command": "answer", "field": "views", "method": "Get", "notify": "after"})",
+                   "command: \"notify\" is only for a Set"},
+        BadCommand{"NotifyUnknownWord",
+                   R"({"command": "answer", "field": "views", "method": "Set", "notify": "during"})",
+                   "\"notify\" must be \"before\" or \"after\", got \"during\""},
+        BadCommand{"NotifyNotAWord", R"({"command": "answer", "field": "views", "method": "Set", "notify": true})",
+                   "\"notify\" must be \"before\" or \"after\", got true"},
+        BadCommand{"WithOfAGet",
+                   R"({"command": "answer", "field": "views", "method": "Get", "with": [{"type": "popup"}]})",
+                   "command: \"with\" is only for a Set"},
+        BadCommand{"WithBadMember",
+                   R"({"command": "answer", "field": "valueControls", "method": "Set", "with": [{"maxValue": -5}]})",
+                   "command: \"with\": valueControls[0].maxValue: expected"},
+        BadCommand{"WithUnknownMember",
+                   R"({"command": "answer", "field": "views", "method": "Set", "with": [{"size": 1}]})",
+                   "\"with\": views[0]: unknown member \"size\""},
+        BadCommand{"WithNotAnArray",
+                   R"({"command": "answer", "field": "views", "method": "Set", "with": {"type": "popup"}})",
+                   "\"with\": views: expected an array of elements"},
         BadCommand{"UnknownService", R"({"command": "offer", "service": "Doors"})", "\"service\" must be"}),
     [](const ::testing::TestParamInfo<BadCommand>& info) { return std::string(info.param.name); });
 
@@ -120,6 +162,8 @@ TEST(Scenario, RefusalsNameTheirPlace) {
               ::testing::HasSubstr("scenario.timeline[0]: needs \"at_ms\""));
   EXPECT_THAT(refusal(R"({"answers": [{"field": "views", "method": "Put"}]})"),
               ::testing::HasSubstr("scenario.answers[0]: answer needs \"method\""));
+  EXPECT_THAT(refusal(R"({"answers": [{"field": "views", "method": "Set", "notify": "later"}]})"),
+              ::testing::HasSubstr("scenario.answers[0]: \"notify\" must be \"before\" or \"after\""));
   EXPECT_THAT(refusal(R"({"timeline": [{"at_ms": 300, "command": "quit"}], "loop_ms": 300})"),
               ::testing::HasSubstr("must come before loop_ms"));
 }

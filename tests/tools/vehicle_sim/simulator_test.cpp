@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -459,6 +460,155 @@ INSTANTIATE_TEST_SUITE_P(
                   R"([{"type": "immediateChargingOptionsTargetSoc", "currentValue": 70}])", false,
                   R"([{"type": "immediateChargingOptionsTargetSoc", "currentValue": 70}])"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A write the vehicle accepts may bring a notification of the field's new value on either side of
+// its answer, and changes of the vehicle's own besides the written members ("with").
+struct AroundCase {
+  const char* name;
+  const char* keys;                 // the answer command's keys besides command, field and method
+  std::chrono::milliseconds delay;  // as `keys` has it
+  bool notifiedBefore;
+  const char* expected;  // the value notified, and answered by a later Get
+  friend void PrintTo(const AroundCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SimulatorAroundAnswer : public SimulatorTest, public ::testing::WithParamInterface<AroundCase> {
+ protected:
+  // The vehicle holds the target charge level with its limits; the write changes its current value.
+  void StartAndSubscribe() {
+    Start(R"({"fields": {"valueControls": [{"type": "immediateChargingOptionsTargetSoc",
+                                             "currentValue": 80, "minValue": 50, "maxValue": 100}]}})");
+    const auto& event = simulator->Deployment(Service::kChargingManagementCore).Event(field.eventIndex);
+    eventId = event.eventId;
+    consumer.Transport().Subscribe(CmcId(), kInstanceId, event.eventgroupId);
+    ASSERT_TRUE(consumer.messages.WaitFor([&](const transport::Message& m) { return IsNotification(m); }))
+        << "a new subscriber gets the current value";
+  }
+  bool IsNotification(const transport::Message& m) const {
+    return m.type == transport::MessageType::kNotification && m.methodId == eventId;
+  }
+  void Write(std::uint16_t session) {
+    consumer.Call(CmcId(), Method("valueControls", Method::kSet), session,
+                  field.encode(json::parse(R"([{"type": 0, "currentValue": 90}])")));
+  }
+  void Answer(const char* keys) {
+    json command = json::parse(std::string("{") + keys + "}");
+    command.update(json{{"command", "answer"}, {"field", "valueControls"}, {"method", "Set"}});
+    simulator->HandleLine(command.dump());
+  }
+  // Positions, from `from` on, of the first event with each of the given subsets.
+  std::vector<std::ptrdiff_t> EventPositions(const std::vector<json>& subsets, std::size_t from) const {
+    const auto all = events.All();
+    std::vector<std::ptrdiff_t> positions;
+    for (const json& subset : subsets) {
+      const auto it = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(from), all.end(), [&](const json& e) {
+        return std::all_of(subset.items().begin(), subset.items().end(),
+                           [&](const auto& item) { return e.contains(item.key()) && e[item.key()] == item.value(); });
+      });
+      positions.push_back(it == all.end() ? -1 : it - all.begin());
+    }
+    return positions;
+  }
+
+  const FieldInfo& field = *FindField("valueControls");
+  std::uint16_t eventId = 0;
+};
+
+TEST_P(SimulatorAroundAnswer, NotifiesTheNewValueOnItsSideOfTheAnswer) {
+  const AroundCase& c = GetParam();
+  StartAndSubscribe();
+  const std::size_t seenMessages = consumer.messages.Size();
+  Answer(c.keys);
+  const std::size_t seenEvents = events.Size();
+  Write(50);
+  if (c.delay.count() > 0) {
+    ASSERT_TRUE(timers->WaitForPending(1));
+    timers->Advance(c.delay - 1ms);
+    EXPECT_EQ(EventPositions({{{"event", "notify"}}}, seenEvents), std::vector<std::ptrdiff_t>{-1})
+        << "notified before the answer's time";
+    timers->Advance(1ms);
+  }
+  const auto reply = consumer.Reply(50);
+  ASSERT_TRUE(reply);
+  ASSERT_EQ(reply->returnCode, 0);
+  const auto notification =
+      consumer.messages.WaitFor([&](const transport::Message& m) { return IsNotification(m); }, seenMessages);
+  ASSERT_TRUE(notification);
+  const json expected = json::parse(c.expected);
+  EXPECT_EQ(field.decode(notification->payload), expected);
+
+  // As the gateway meets them: the notification and the answer in this order on the wire.
+  const auto messages = consumer.messages.All();
+  const auto answerAt = std::find_if(messages.begin(), messages.end(), [](const transport::Message& m) {
+    return m.type != transport::MessageType::kNotification && m.sessionId == 50;
+  });
+  const auto notifiedAt = std::find_if(messages.begin() + static_cast<std::ptrdiff_t>(seenMessages), messages.end(),
+                                       [&](const transport::Message& m) { return IsNotification(m); });
+  EXPECT_EQ(notifiedAt < answerAt, c.notifiedBefore);
+  EXPECT_EQ(std::count_if(messages.begin() + static_cast<std::ptrdiff_t>(seenMessages), messages.end(),
+                          [&](const transport::Message& m) { return IsNotification(m); }),
+            1);
+
+  // And as the events report them.
+  const auto notifyEvent = Event({{"event", "notify"}, {"field", "valueControls"}}, seenEvents);
+  ASSERT_TRUE(notifyEvent);
+  EXPECT_EQ((*notifyEvent)["value"], expected);
+  EXPECT_EQ((*notifyEvent)["service"], "ChargingManagementCore");
+  ASSERT_TRUE(Event({{"event", "answer"}, {"method", "Set"}}, seenEvents));
+  const auto positions = EventPositions({{{"event", "notify"}}, {{"event", "answer"}, {"method", "Set"}}}, seenEvents);
+  EXPECT_EQ(positions[0] < positions[1], c.notifiedBefore);
+
+  EXPECT_EQ(Get("valueControls", 51), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimulatorAroundAnswer,
+    ::testing::Values(
+        AroundCase{"BeforeWithTheLimitLowered",
+                   R"("notify": "before", "with": [{"type": "immediateChargingOptionsTargetSoc", "maxValue": 95}])",
+                   0ms, true,
+                   R"([{"type": "immediateChargingOptionsTargetSoc", "currentValue": 90, "minValue": 50,
+                        "maxValue": 95}])"},
+        AroundCase{"AfterWithAValueOfItsOwn", R"("notify": "after", "with": [{"type": 0, "currentValue": 85}])", 0ms,
+                   false,
+                   R"([{"type": "immediateChargingOptionsTargetSoc", "currentValue": 85, "minValue": 50,
+                        "maxValue": 100}])"},
+        AroundCase{"BeforeADelayedAnswerWithNothingMore", R"("notify": "before", "delay_ms": 500)", 500ms, true,
+                   R"([{"type": "immediateChargingOptionsTargetSoc", "currentValue": 90, "minValue": 50,
+                        "maxValue": 100}])"},
+        AroundCase{"AfterADelayedAnswer",
+                   R"("notify": "after", "delay_ms": 500, "return_code": 0, "with": [{"type": 0, "minValue": 10}])",
+                   500ms, false,
+                   R"([{"type": "immediateChargingOptionsTargetSoc", "currentValue": 90, "minValue": 10,
+                        "maxValue": 100}])"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimulatorAroundAnswer, ARefusedOrUnansweredWriteChangesAndNotifiesNothing) {
+  StartAndSubscribe();
+  const json stored = json::parse(
+      R"([{"type": "immediateChargingOptionsTargetSoc", "currentValue": 80, "minValue": 50, "maxValue": 100}])");
+  std::uint16_t session = 60;
+  for (const char* keys : {R"("return_code": 1, "notify": "before", "with": [{"type": 0, "maxValue": 95}])",
+                           R"("return_code": 1, "notify": "after", "with": [{"type": 0, "maxValue": 95}])",
+                           R"("never": true, "notify": "before", "with": [{"type": 0, "maxValue": 95}])",
+                           R"("never": true, "notify": "after", "with": [{"type": 0, "maxValue": 95}])"}) {
+    SCOPED_TRACE(keys);
+    const std::size_t seenMessages = consumer.messages.Size();
+    const std::size_t seenEvents = events.Size();
+    Answer(keys);
+    Write(session);
+    ASSERT_TRUE(Event({{"event", "request"}, {"method", "Set"}}, seenEvents));
+    // Requests are handled in order, and all that comes of the write reaches the consumer before
+    // the answer to a later Get.
+    EXPECT_EQ(Get("valueControls", static_cast<std::uint16_t>(session + 1)), stored);
+    EXPECT_EQ(EventPositions({{{"event", "notify"}}}, seenEvents), std::vector<std::ptrdiff_t>{-1});
+    const auto messages = consumer.messages.All();
+    EXPECT_EQ(std::count_if(messages.begin() + static_cast<std::ptrdiff_t>(seenMessages), messages.end(),
+                            [&](const transport::Message& m) { return IsNotification(m); }),
+              0);
+    session = static_cast<std::uint16_t>(session + 2);
+  }
+}
 
 TEST_F(SimulatorTest, TimelineRunsAtItsTimesAndLoops) {
   Start(R"({"timeline": [{"at_ms": 1000, "command": "notify", "field": "targetSocChargings",
