@@ -140,8 +140,10 @@ void sig_handler(int signum) {
     exitRequested.store(true);
     // The watchdog must not end the stop that begins here, whoever sent the signal.
     platform::seam::ReportStopRequested();
-    // The REST server stops only when the main loop next looks; no write starts meanwhile.
+    // The REST server stops only when the main loop next looks; no write starts meanwhile, and
+    // none that waits inside the gateway for its turn reaches the vehicle.
     rubo::Server::NoteStopSignal();
+    orik::chargingManagementCoreListener::ChargingManagementCoreListener::NoteStopSignal();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -207,6 +208,11 @@ class ORIKRuboServer : public ORIKRuboServerInterface {
   // With add true the view gets a new identity and path and joins the "views" collection.
   void SetFields_Views(const std::shared_ptr<ViewObject>& view, const std::string& content,
                        const ara::core::Optional<std::string>& visibility, bool add);
+  // Update_Views once its values are known to be the latest: shows, hides or changes the type's view.
+  void ShowOrHideView(const std::string& viewType, bool isBcam, const ara::core::Optional<std::string>& content,
+                      const ara::core::Optional<std::string>& visibility);
+  // The view element of the view map under `key`; null when none.
+  std::shared_ptr<ViewObject> MappedView(std::string_view key) const;
   // End of SOME/IP-to-REST updates
 
   std::future<void> m_cmcRegistryFuture;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ara/rest/ogm.h"
+#include "interfaces/vehicle_values/vehicle_values.h"
 #include "rest_server/orik_rubo_server.h"
 
 namespace orik::ruboServer {
@@ -56,6 +57,24 @@ std::string TypeOf(const ogm::Object& properties) {
 
 bool Contains(const std::vector<std::string>& values, const std::string& value) {
   return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// A write the vehicle client did not send because the gateway is stopping is answered as the
+// framework answers a write that never started: 503 with Retry-After. True when it was one.
+bool AnsweredAsStopping(const orik::vehicleValues::WriteReceipt& receipt, rubo::ServerReply& reply) {
+  if (!receipt.RefusedForStop()) {
+    return false;
+  }
+  reply.SendServiceUnavailable();
+  return true;
+}
+
+// The values of an accepted write count as reaching the gateway with the vehicle's answer: a
+// property that shows a value that reached it later keeps that one.
+void DateWrittenValues(const orik::vehicleValues::WriteReceipt& receipt, rubo::ServerReply& reply) {
+  if (const auto answered = receipt.Answered()) {
+    reply.SetValuesArrived(*answered);
+  }
 }
 
 }  // namespace
@@ -201,9 +220,15 @@ bool ORIKRuboServer::ValueControl_PreupdateCallback(const std::weak_ptr<ValueCon
     reply.SendInternalError();
     return false;
   }
-  switch (ValueControl_POSThandler(body, valueControl)) {
+  const orik::vehicleValues::WriteReceipt receipt;
+  const std::int32_t result = ValueControl_POSThandler(body, valueControl);
+  if (AnsweredAsStopping(receipt, reply)) {
+    return false;
+  }
+  switch (result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] ValueControl Success";
+      DateWrittenValues(receipt, reply);
       return true;
     case kPostInvalid:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] ValueControl Invalid range";
@@ -228,9 +253,15 @@ bool ORIKRuboServer::View_PreupdateCallback(const std::weak_ptr<ViewObject>& ele
     reply.SendInternalError();
     return false;
   }
-  switch (View_POSThandler(body, view)) {
+  const orik::vehicleValues::WriteReceipt receipt;
+  const std::int32_t result = View_POSThandler(body, view);
+  if (AnsweredAsStopping(receipt, reply)) {
+    return false;
+  }
+  switch (result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] View Success";
+      DateWrittenValues(receipt, reply);
       return true;
     case kPostInvalid:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] View Invalid params";
@@ -256,9 +287,15 @@ bool ORIKRuboServer::SwitchControl_PreupdateCallback(const std::weak_ptr<SwitchC
     reply.SendInternalError();
     return false;
   }
-  switch (SwitchControl_POSThandler(body, switchControl)) {
+  const orik::vehicleValues::WriteReceipt receipt;
+  const std::int32_t result = SwitchControl_POSThandler(body, switchControl);
+  if (AnsweredAsStopping(receipt, reply)) {
+    return false;
+  }
+  switch (result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] SwitchControl POST successful";
+      DateWrittenValues(receipt, reply);
       return true;
     case kPostInvalid:
       reply.SendError(kOutOfRange, kBadRequest);
@@ -283,9 +320,15 @@ bool ORIKRuboServer::PastErrInfo_PreupdateCallback(const std::weak_ptr<PastError
     reply.SendInternalError();
     return false;
   }
-  switch (PastErrInfo_POSThandler(body, pastError)) {
+  const orik::vehicleValues::WriteReceipt receipt;
+  const std::int32_t result = PastErrInfo_POSThandler(body, pastError);
+  if (AnsweredAsStopping(receipt, reply)) {
+    return false;
+  }
+  switch (result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] PastErrInfo Success";
+      DateWrittenValues(receipt, reply);
       return true;
     case kPostInvalid:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] PastErrInfo confirmedByUser field is missing from the payload.";
@@ -310,7 +353,12 @@ bool ORIKRuboServer::ResetFactory_PreupdateCallback(const rubo::PreUpdateCallbac
     return false;
   }
   // Never applied by the framework: the element changes only when the vehicle reports back.
-  switch (ResetFactory_POSThandler(body, reset)) {
+  const orik::vehicleValues::WriteReceipt receipt;
+  const std::int32_t result = ResetFactory_POSThandler(body, reset);
+  if (AnsweredAsStopping(receipt, reply)) {
+    return false;
+  }
+  switch (result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] ResetToFactory Accepted";
       reply.SendError("Accepted", 202);

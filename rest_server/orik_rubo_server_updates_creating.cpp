@@ -4,10 +4,13 @@
 #include <array>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "ara/rest/allocator.h"
+#include "ara/rest/ogm.h"
 #include "ara/rest/uri.h"
 #include "ara/rest/uuid.h"
+#include "interfaces/vehicle_values/vehicle_values.h"
 #include "rest_model/elements/elements.h"
 #include "rest_server/orik_rubo_server.h"
 #include "rest_server/orik_rubo_server_updates_support.h"
@@ -71,15 +74,21 @@ void ORIKRuboServer::SetFields_SwitchControls(const std::shared_ptr<SwitchContro
                "[Rubo] Unknown exception caught while updating switchControl object.", [&] {
                  if (switchValue.has_value() || removeAbsent) {
                    writer.Listed(*switchControl, "switchValue", switchValue);
+                 } else {
+                   writer.Leave("switchValue");
                  }
                  if (restrictionReason.has_value() || removeAbsent) {
                    writer.Listed(*switchControl, "restrictionReason", restrictionReason);
+                 } else {
+                   writer.Leave("restrictionReason");
                  }
                  if (switchValueConfiguration.has_value() || removeAbsent) {
                    writer.Through("switchValueConfiguration", switchValueConfiguration,
                                   [&](const std::vector<std::string>& values) {
                                     switchControl->SetSwitchValueConfiguration(updates::ToValueList(values));
                                   });
+                 } else {
+                   writer.Leave("switchValueConfiguration");
                  }
                });
 }
@@ -136,6 +145,8 @@ void ORIKRuboServer::SetFields_ChargingPlugs(const std::shared_ptr<ChargingPlugO
                  const auto apply = [&](const char* name, const Optional<std::string>& value) {
                    if (value.has_value() || removeAbsent) {
                      writer.Listed(*chargingPlug, name, value);
+                   } else {
+                     writer.Leave(name);
                    }
                  };
                  apply("plugConnectionState", plugConnectionState);
@@ -155,27 +166,72 @@ void ORIKRuboServer::Update_Views(const Optional<std::string>& type, const Optio
   if (!isBcam && viewType != "popup" && viewType != "itSystemScreen") {
     return;
   }
+  // What a view type shows is one value (its content, which decides whether it is shown at all,
+  // and its visibility), whichever of the type's elements shows it: the two bcam screens are one
+  // type. Their dates are kept on every element of the type, and the elements stay locked for
+  // the whole update, so that a client's write of one is applied before or after it, never
+  // between its look at the dates and its change.
+  std::vector<std::shared_ptr<ViewObject>> ofType;
+  for (const std::string_view key : isBcam ? std::vector<std::string_view>{kBcamInformation, kBcamInitialInformation}
+                                           : std::vector<std::string_view>{viewType}) {
+    if (auto view = MappedView(key)) {
+      ofType.push_back(std::move(view));
+    }
+  }
+  std::vector<rubo::BaseType::UpdateLock> held;
+  for (const auto& view : ofType) {
+    held.push_back(view->LockForUpdate());
+  }
+  Optional<std::string> shownVisibility = visibility;
+  const auto arrived = orik::vehicleValues::Arrival::Current();
+  if (arrived) {
+    for (const auto& view : ofType) {
+      if (view->ShowsLaterValue("content", *arrived)) {
+        return;  // the type shows what the vehicle reported later
+      }
+    }
+    // A client's write of the visibility that the vehicle answered later than this value came.
+    for (const auto& view : ofType) {
+      if (view->ShowsLaterValue("visibility", *arrived)) {
+        shownVisibility = view->HasField("visibility")
+                              ? Optional<std::string>(view->GetFieldValue<ara::rest::ogm::String>("visibility"))
+                              : Optional<std::string>();
+        break;
+      }
+    }
+  }
+  ShowOrHideView(viewType, isBcam, content, shownVisibility);
+  if (arrived) {
+    for (const auto& view : ofType) {
+      view->NoteValueTime("content", *arrived);
+      view->NoteValueTime("visibility", *arrived);
+    }
+  }
+}
+
+void ORIKRuboServer::ShowOrHideView(const std::string& viewType, bool isBcam, const Optional<std::string>& content,
+                                    const Optional<std::string>& visibility) {
+  const auto server = m_server;
+  if (!server) {
+    return;
+  }
   const bool hide =
       !content.has_value() || *content == "nothing" || (visibility.has_value() && *visibility == "noView");
-  const auto mapped = [this](std::string_view key) -> std::shared_ptr<ViewObject> {
-    const auto entry = m_viewObjects.find(std::string(key));
-    return entry != m_viewObjects.end() ? entry->second : nullptr;
-  };
   const auto show = [&](const std::shared_ptr<ViewObject>& view) {
     if (view) {
       SetFields_Views(view, *content, visibility, true);
     }
   };
 
-  const auto shown = FindInCollection<ViewObject>(server->GetChargingManagementCoreViews(), type);
+  const auto shown = FindInCollection<ViewObject>(server->GetChargingManagementCoreViews(), viewType);
   if (!shown) {
     if (hide) {
       return;
     }
     if (isBcam) {
-      show(mapped(IsBcamContent(*content) ? std::string_view(*content) : kBcamInitialInformation));
+      show(MappedView(IsBcamContent(*content) ? std::string_view(*content) : kBcamInitialInformation));
     } else {
-      show(mapped(viewType));
+      show(MappedView(viewType));
     }
     return;
   }
@@ -189,11 +245,16 @@ void ORIKRuboServer::Update_Views(const Optional<std::string>& type, const Optio
     const std::string current = shown->GetContent();
     if (IsBcamContent(current) && current != *content) {
       server->Remove(shown);
-      show(mapped(*content));
+      show(MappedView(*content));
       return;
     }
   }
   SetFields_Views(shown, *content, visibility, false);
+}
+
+std::shared_ptr<ORIKRuboServer::ViewObject> ORIKRuboServer::MappedView(std::string_view key) const {
+  const auto entry = m_viewObjects.find(std::string(key));
+  return entry != m_viewObjects.end() ? entry->second : nullptr;
 }
 
 void ORIKRuboServer::SetFields_Views(const std::shared_ptr<ViewObject>& view, const std::string& content,

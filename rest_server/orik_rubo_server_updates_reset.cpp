@@ -101,9 +101,11 @@ void ORIKRuboServer::Update_NavTargetSoc(const std::uint8_t& navTargetSoc) {
     m_logger.LogInfo() << "[Rubo][RBEC -> Rubo] Can't find navtargetsoc object. Exiting method.";
     return;
   }
-  // Adding the property and setting it are two writes: a rendering sees both or neither.
-  const auto update = target->LockForUpdate();
-  target->SetCurrentValue(static_cast<std::int64_t>(navTargetSoc));
+  // Adding the property and setting it are two writes: a rendering sees both or neither. A value
+  // control value that reached the gateway later stays.
+  PropertyWriter writer(*target);
+  writer.Through("currentValue", Optional<std::uint8_t>(navTargetSoc),
+                 [&](std::uint8_t value) { target->SetCurrentValue(static_cast<std::int64_t>(value)); });
 }
 
 }  // namespace orik::ruboServer

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "ara/core/optional.h"
 #include "ara/log/logger.h"
+#include "interfaces/vehicle_values/vehicle_values.h"
 #include "rest_model/collections/collection_support.h"
 #include "rest_model/elements/element_support.h"
 #include "rest_model/elements/value_lists.h"
@@ -53,9 +55,13 @@ rubo::server::ValueList ToValueList(const std::vector<std::string>& texts);
 // the property being applied, so that a refusal can name it. While it exists it holds the
 // element's update lock: a GET, a collection's or a linking element's rendering, and a POST's
 // answer show the element before or after the whole update, never between two properties.
+// Values from the vehicle come dated (vehicleValues::Arrival): a property that shows a value
+// that reached the gateway later (a newer notification, or a write the vehicle answered later)
+// keeps it, and each property the update sets or removes is dated with the update.
 class PropertyWriter {
  public:
-  explicit PropertyWriter(rubo::BaseType& element) : element_(element), update_(element.LockForUpdate()) {}
+  explicit PropertyWriter(rubo::BaseType& element)
+      : element_(element), update_(element.LockForUpdate()), arrived_(orik::vehicleValues::Arrival::Current()) {}
 
   const std::string& Current() const noexcept { return current_; }
 
@@ -74,10 +80,23 @@ class PropertyWriter {
   template <typename Value, typename Setter>
   void Through(std::string_view name, const ara::core::Optional<Value>& value, Setter&& set) {
     current_ = name;
+    if (ShowsLaterValue()) {
+      return;
+    }
     if (value.has_value()) {
       set(*value);
     } else {
       RemoveCurrent();
+    }
+    Dated();
+  }
+
+  // An absent value that the update does not remove (the element was made by this update and
+  // has no such property): an older value must not add the property either.
+  void Leave(std::string_view name) {
+    current_ = name;
+    if (!ShowsLaterValue()) {
+      Dated();
     }
   }
 
@@ -92,9 +111,16 @@ class PropertyWriter {
  private:
   template <rubo::ScalarKind K>
   void Put(const typename K::ValueType& value, bool announceAdded);
+  bool ShowsLaterValue() const { return arrived_ && element_.ShowsLaterValue(current_, *arrived_); }
+  void Dated() {
+    if (arrived_) {
+      element_.NoteValueTime(current_, *arrived_);
+    }
+  }
 
   rubo::BaseType& element_;
   rubo::BaseType::UpdateLock update_;
+  std::optional<orik::vehicleValues::Time> arrived_;
   std::string current_;
 };
 

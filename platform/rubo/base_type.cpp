@@ -164,6 +164,24 @@ bool BaseType::SetCompositeNode(const std::string& name, Pointer<ogm::Value> nod
   return changed;
 }
 
+bool BaseType::ShowsLaterValue(std::string_view name, ValueTime time) const {
+  std::lock_guard lock(mutex_);
+  const auto it =
+      std::find_if(valueTimes_.begin(), valueTimes_.end(), [&](const auto& item) { return item.first == name; });
+  return it != valueTimes_.end() && it->second > time;
+}
+
+void BaseType::NoteValueTime(std::string_view name, ValueTime time) {
+  std::lock_guard lock(mutex_);
+  const auto it =
+      std::find_if(valueTimes_.begin(), valueTimes_.end(), [&](const auto& item) { return item.first == name; });
+  if (it == valueTimes_.end()) {
+    valueTimes_.emplace_back(std::string(name), time);
+  } else {
+    it->second = std::max(it->second, time);
+  }
+}
+
 ogm::Object BaseType::GetOGM() const {
   std::lock_guard lock(mutex_);
   return committed_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ara/rest/allocator.h"
@@ -94,6 +96,18 @@ class BaseType : public std::enable_shared_from_this<BaseType> {
   using UpdateLock = std::unique_lock<std::recursive_mutex>;
   [[nodiscard]] UpdateLock LockForUpdate() { return UpdateLock(mutex_); }
 
+  // When the value each property shows reached the server, for properties whose values come in
+  // an order of their own (a vehicle's updates, and the client writes the vehicle answered): a
+  // value that reached the server before the one shown must not replace it. Kept by name, also
+  // while the property is absent (its absence reached the server too); a property never dated
+  // takes any value. Under the object's lock, so that an update holding LockForUpdate checks and
+  // writes as one step.
+  using ValueTime = std::chrono::steady_clock::time_point;
+  // True when the property shows a value (or its absence) that reached the server after `time`.
+  bool ShowsLaterValue(std::string_view name, ValueTime time) const;
+  // The property shows a value that reached the server at `time` now, unless it shows a later one.
+  void NoteValueTime(std::string_view name, ValueTime time);
+
   // Copy of the committed properties (no pending values).
   ara::rest::ogm::Object GetOGM() const;
   // Calls f with the committed properties under the object's lock, without copying them (the
@@ -159,7 +173,8 @@ class BaseType : public std::enable_shared_from_this<BaseType> {
   mutable std::recursive_mutex mutex_;
   ara::rest::ogm::Object committed_;
   std::atomic<std::uint64_t> revision_;
-  std::vector<std::shared_ptr<Transaction>> transactions_;  // innermost last
+  std::vector<std::shared_ptr<Transaction>> transactions_;     // innermost last
+  std::vector<std::pair<std::string, ValueTime>> valueTimes_;  // a few dated properties at most
   mutable std::mutex callbackMutex_;
   PrePropertyChangeCallback prePropertyChange_;
   PostPropertyChangeCallback postPropertyChange_;

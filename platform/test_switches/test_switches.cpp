@@ -1,5 +1,6 @@
 #include "test_switches/test_switches.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -7,11 +8,13 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "ara/com/runtime.h"
 #include "ara/com/transport/local_bus.h"
 #include "ara/log/logging.h"
 #include "seam/call_recorder.h"
+#include "seam/hold_points.h"
 #include "seam/liveness.h"
 #include "seam/platform_calls.h"
 #include "seam/service_manager.h"
@@ -81,6 +84,18 @@ void InstallStall(const std::string& value) {
   });
 }
 
+void InstallHoldBeforeApply(const std::string& value) {
+  if (value.empty()) {
+    return;
+  }
+  const std::chrono::milliseconds hold(std::strtoul(value.c_str(), nullptr, 10));
+  seam::SetHoldHook([hold](seam::HoldPoint point) {
+    if (point == seam::HoldPoint::kBeforeApplyingAPost) {
+      std::this_thread::sleep_for(hold);
+    }
+  });
+}
+
 // Read before main, so that the first platform call already sees them.
 [[maybe_unused]] const bool installed = [] {
   if (const std::string rules = Variable(kFailuresVariable); !rules.empty()) {
@@ -90,6 +105,7 @@ void InstallStall(const std::string& value) {
     ara::com::SetApplicationTransport([] { return ara::com::transport::LocalBus::Default()->CreateEndpoint(); });
   }
   InstallStall(Variable(kStallVariable));
+  InstallHoldBeforeApply(Variable(kHoldBeforeApplyVariable));
   return true;
 }();
 

@@ -2,6 +2,7 @@
 
 #include "ara/log/logging.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <boost/variant/get.hpp>
 
 #include "ara/com/exceptions.h"
+#include "interfaces/vehicle_values/vehicle_values.h"
 #include "someip_client/common/bind_weak.h"
 #include "someip_client/interfaces/cmc_fields.h"
 
@@ -33,17 +35,19 @@ std::int64_t NumberOrPlaceholder(const ara::core::Optional<T>& value) {
   return value.has_value() ? static_cast<std::int64_t>(Number(*value)) : kAbsentPlaceholder;
 }
 
-// The element's field and type; a field without types is one element. Only called with a type present.
-template <typename Element>
-orik::someipClient::ElementArrivals::Key ElementOf(SOMEIP_RESOURCE_TYPE resource, const Element& element) {
-  std::uint32_t type = 0;
-  if constexpr (requires { element.type; }) {
-    type = static_cast<std::uint32_t>(Number(*element.type));
-  }
-  return {static_cast<std::uint32_t>(resource), type};
-}
+// Set from the signal handler: a lock-free word.
+std::atomic<bool> processStopSignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
+
+void ChargingManagementCoreListener::NoteStopSignal() noexcept {
+  processStopSignal.store(true);
+}
+
+const std::atomic<bool>& ChargingManagementCoreListener::ProcessStopSignal() noexcept {
+  return processStopSignal;
+}
 
 struct ChargingManagementCoreListener::WriteTexts {
   std::string_view updating;
@@ -61,11 +65,12 @@ ChargingManagementCoreListener::ChargingManagementCoreListener(
 
 ChargingManagementCoreListener::ChargingManagementCoreListener(
     std::shared_ptr<ChargingManagementCoreProxyInterface> proxyWrapper, std::chrono::milliseconds readWait,
-    std::chrono::seconds writeWait)
+    std::chrono::seconds writeWait, const std::atomic<bool>& stopSignal)
     : proxyWrapper_(std::move(proxyWrapper)),
       logger_(ara::log::CreateLogger("ORIK", "Charging Management Core proxy")),
       readWait_(readWait),
-      writeWait_(writeWait) {}
+      writeWait_(writeWait),
+      stopSignal_(stopSignal) {}
 
 ChargingManagementCoreListener::~ChargingManagementCoreListener() = default;
 
@@ -145,18 +150,14 @@ void ChargingManagementCoreListener::RelayElement(const typename Field::Element&
   if constexpr (kFromNotification && Field::kResource == SOMEIP_RESOURCE_TYPE::CHARGING_PROCESS_INFORMATION) {
     LogChargingProcessInformation(element);
   }
-  const auto key = ElementOf(Field::kResource, element);
-  std::lock_guard relaying(relayMutexes_[static_cast<std::size_t>(Field::kResource)]);
-  // A value older than the one shown (a poll answer collected after a newer notification, or a
-  // notification handled after a newer poll answer or accepted write) is not relayed over it.
-  if (!arrivals_.IsCurrent(key, arrival)) {
-    return;
-  }
   // One copy per relay: the entry point empties the pointer at shutdown while the middleware
   // may still be relaying; such a late relay is dropped.
   if (const auto mediator = Mediator()) {
+    // The poll collects its answers late, and a notification's handler may run after a later
+    // answer was collected: the REST side keeps, property by property, whichever value reached
+    // the gateway last, so each value goes with the time it arrived.
+    const orik::vehicleValues::Arrival dated(arrival);
     Field::Relay(*mediator, element);
-    arrivals_.Shown(key, arrival);
   }
 }
 
@@ -272,6 +273,14 @@ SOMEIP_RESPONSE_TYPE ChargingManagementCoreListener::Write(SOMEIP_RESOURCE_TYPE 
   if (proxyWrapper_->IsProxyNull()) {
     return SOMEIP_RESPONSE_TYPE::RESPONSE_ERROR;
   }
+  // A write still waiting for its turn when the stop signal came (behind another value-control
+  // write, say) is not sent: its client is told to try again, and nothing reaches the vehicle
+  // that no one will be answered for. A write already sent runs to its end.
+  if (stopSignal_.load()) {
+    logger_.LogInfo() << "[SomeIp] The gateway is stopping: the write is not sent.";
+    orik::vehicleValues::WriteReceipt::NoteRefusedForStop();
+    return SOMEIP_RESPONSE_TYPE::RESPONSE_ERROR;
+  }
   logger_.LogInfo() << texts.updating;
   try {
     const CmcSetVariant value{element};
@@ -287,12 +296,10 @@ SOMEIP_RESPONSE_TYPE ChargingManagementCoreListener::Write(SOMEIP_RESOURCE_TYPE 
     if (!texts.response.empty()) {
       logger_.LogInfo() << texts.response;
     }
-    // The REST side applies the accepted write: older values of the element that are still on
-    // their way (a poll answer not yet collected, a notification not yet handled) stay out.
-    // A reset is only shown once the vehicle reports it.
-    if constexpr (requires { element.type; }) {
-      arrivals_.Shown(ElementOf(type, element), arrival);
-    }
+    // The REST side applies the accepted write's values as reaching the gateway with this
+    // answer: older values still on their way (a poll answer not yet collected, a notification
+    // not yet handled) do not replace them, newer ones do.
+    orik::vehicleValues::WriteReceipt::NoteAnswered(arrival);
     return SOMEIP_RESPONSE_TYPE::RESPONSE_RECEIVED;
   } catch (const std::exception& e) {
     logger_.LogInfo() << texts.exception << e.what();

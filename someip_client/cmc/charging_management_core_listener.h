@@ -1,9 +1,8 @@
 #pragma once
 
-#include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "interfaces/comm_mngr/partner_slot.h"
 #include "interfaces/get_futures/abstract_get_futures.h"
 #include "service_types/chargingmanagementcore/datatypes.h"
-#include "someip_client/common/element_arrivals.h"
 #include "someip_client/common/timing_constants.h"
 #include "someip_client/interfaces/charging_management_core_proxy_interface.h"
 #include "someip_client/interfaces/cmc_fields.h"
@@ -34,14 +32,22 @@ class ChargingManagementCoreListener : public orik::getFutures::Abstract_GetFutu
                                        public std::enable_shared_from_this<ChargingManagementCoreListener> {
  public:
   explicit ChargingManagementCoreListener(std::shared_ptr<ChargingManagementCoreProxyInterface> proxyWrapper);
-  // Lets tests use other waits than the fixed read and write waits.
+  // Lets tests use other waits than the fixed read and write waits, and a stop signal of their
+  // own in place of the process's.
   ChargingManagementCoreListener(std::shared_ptr<ChargingManagementCoreProxyInterface> proxyWrapper,
-                                 std::chrono::milliseconds readWait, std::chrono::seconds writeWait);
+                                 std::chrono::milliseconds readWait, std::chrono::seconds writeWait,
+                                 const std::atomic<bool>& stopSignal = ProcessStopSignal());
   ~ChargingManagementCoreListener() override;
   ChargingManagementCoreListener(const ChargingManagementCoreListener&) = delete;
   ChargingManagementCoreListener& operator=(const ChargingManagementCoreListener&) = delete;
 
   void SetCommunicationsManager(std::shared_ptr<orik::commMngr::CommMngrSomeipSideInterface> communicationsManager);
+
+  // From the process's stop signal on, no write that has not been sent is sent: a write waiting
+  // for its turn would reach the vehicle after its client was answered, or not at all, and the
+  // gateway's own writes are of no use any more. Async-signal-safe (one lock-free store).
+  static void NoteStopSignal() noexcept;
+  static const std::atomic<bool>& ProcessStopSignal() noexcept;
 
   // Abstract_GetFutures
   void FetchData() override;
@@ -100,13 +106,7 @@ class ChargingManagementCoreListener : public orik::getFutures::Abstract_GetFutu
   orik::commMngr::PartnerSlot<orik::commMngr::CommMngrSomeipSideInterface> mediator_;
   std::chrono::milliseconds readWait_;
   std::chrono::seconds writeWait_;
-  // What each element shows and when it reached the gateway; one relay per field at a time, so
-  // that the check and the update it allows are one step (the poll and a notification handler
-  // may relay the same element at once).
-  orik::someipClient::ElementArrivals arrivals_;
-  std::array<std::mutex,
-             static_cast<std::size_t>(orik::enums::SOMEIP_RESOURCE_TYPE::BATTERY_PRECONDITIONING_ENERGIES) + 1>
-      relayMutexes_;
+  const std::atomic<bool>& stopSignal_;
 };
 
 }  // namespace orik::chargingManagementCoreListener

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ara/com/find_service.h"
+#include "ara/com/types.h"
 #include "interfaces/enums/someip_types.h"
 #include "service_types/routebasedenergycontents/proxy/routebasedenergycontents_common.h"
 #include "someip_client/interfaces/rbec_variants.h"
@@ -32,6 +33,20 @@ class RouteBasedEnergyContentsProxyInterface {
   virtual RbecGetVariant SomeIp_Get(orik::enums::SOMEIP_RESOURCE_TYPE type, const std::chrono::milliseconds& wait) = 0;
   virtual bool IsProxyNull() = 0;
   virtual void CreateServiceProxy(RbecServiceHandle handle) = 0;
+
+  // The same as SomeIp_Get, and when the answer collected reached the gateway; without a
+  // middleware that knows, the moment it is collected.
+  virtual RbecGetVariant SomeIp_GetArrived(orik::enums::SOMEIP_RESOURCE_TYPE type,
+                                           const std::chrono::milliseconds& wait, ara::com::ArrivalTime& arrival) {
+    RbecGetVariant result = SomeIp_Get(type, wait);
+    arrival = std::chrono::steady_clock::now();
+    return result;
+  }
+  // When each of the field's cached samples reached the gateway, in the order of
+  // GetCachedSamples; empty when unknown (the samples then count as arriving now).
+  virtual std::vector<ara::com::ArrivalTime> GetCachedArrivals(orik::enums::SOMEIP_RESOURCE_TYPE /*type*/) {
+    return {};
+  }
 };
 
 }  // namespace orik::routeBasedEnergyContents

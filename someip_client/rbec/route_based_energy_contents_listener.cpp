@@ -2,6 +2,7 @@
 
 #include "ara/log/logging.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <boost/variant/get.hpp>
 
 #include "ara/com/exceptions.h"
+#include "interfaces/vehicle_values/vehicle_values.h"
 #include "someip_client/common/bind_weak.h"
 
 namespace orik::routeBasedEnergyContents {
@@ -70,7 +72,7 @@ void RouteBasedEnergyContentsListener::StartListeningToSomeIp() {
 }
 
 void RouteBasedEnergyContentsListener::RelayTargets(
-    const std::vector<rbecTypes::DT_targetSocChargings_struct>& elements) {
+    const std::vector<rbecTypes::DT_targetSocChargings_struct>& elements, ara::com::ArrivalTime arrived) {
   for (const auto& element : elements) {
     if (!element.type.has_value() ||
         *element.type != rbecTypes::DT_RouteBasedEnergyContents_targetSocChargings_type::targetSocCharging ||
@@ -83,7 +85,12 @@ void RouteBasedEnergyContentsListener::RelayTargets(
     if (!mediator) {
       continue;
     }
-    mediator->TellRuboToUpdate_NavTargetSoc(soc);
+    {
+      // The navigation value control shows whichever value reached the gateway last, this or
+      // the vehicle's own (a poll answer is collected late).
+      const orik::vehicleValues::Arrival dated(arrived);
+      mediator->TellRuboToUpdate_NavTargetSoc(soc);
+    }
     mediator->TellSomeIpToUpdate_NavTargetSoc(soc);
   }
 }
@@ -101,9 +108,11 @@ void RouteBasedEnergyContentsListener::OnReceived_TargetSocChargings() {
   }
   logger_.LogInfo() << "[RBEC_Listener][SomeIp -> Rubo] TargetSocChargings notification: There are " << samples.size()
                     << "elements in the CachedSamples...";
-  for (const auto& sample : samples) {
-    if (sample) {
-      RelayTargets(*sample);
+  const std::vector<ara::com::ArrivalTime> arrivals = proxyWrapper_->GetCachedArrivals(kResource);
+  const auto handled = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i]) {
+      RelayTargets(*samples[i], arrivals.size() == samples.size() ? arrivals[i] : handled);
     }
   }
   proxyWrapper_->Cleanup(kResource);
@@ -119,9 +128,10 @@ void RouteBasedEnergyContentsListener::FetchData() {
   logger_.LogInfo() << "[RBEC_Listener][SomeIpGET -> Rubo] Getting data from the someip server...";
   try {
     proxyWrapper_->PrepareGets();
-    const RbecGetVariant result = proxyWrapper_->SomeIp_Get(kResource, readWait_);
+    ara::com::ArrivalTime arrived;
+    const RbecGetVariant result = proxyWrapper_->SomeIp_GetArrived(kResource, readWait_, arrived);
     const Values values = boost::get<Values>(result);
-    RelayTargets(values);
+    RelayTargets(values, arrived);
   } catch (const ara::com::ServiceNotAvailableException& e) {
     logger_.LogInfo() << "[RBEC_Listener][SomeIpGET -> Rubo] Cant get... Service lost - " << e.what();
   } catch (const std::exception& e) {

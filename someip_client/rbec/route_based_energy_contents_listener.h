@@ -43,7 +43,9 @@ class RouteBasedEnergyContentsListener : public RouteBasedEnergyContentsListener
 
  private:
   std::shared_ptr<orik::commMngr::CommMngrRBECSideInterface> Mediator() const { return mediator_.Load(); }
-  void RelayTargets(const std::vector<rbecTypes::DT_targetSocChargings_struct>& elements);
+  // `arrived`: when the value reached the gateway.
+  void RelayTargets(const std::vector<rbecTypes::DT_targetSocChargings_struct>& elements,
+                    ara::com::ArrivalTime arrived);
 
   std::shared_ptr<RouteBasedEnergyContentsProxyInterface> proxyWrapper_;
   ara::log::Logger& logger_;

@@ -82,8 +82,22 @@ void RouteBasedEnergyContentsProxyWrapper::PrepareGets() {
   readSlot_ = Field::Member(*RequireProxy()).Get();
 }
 
+std::vector<ara::com::ArrivalTime> RouteBasedEnergyContentsProxyWrapper::GetCachedArrivals(SOMEIP_RESOURCE_TYPE type) {
+  if (!Served(type)) {
+    return {};
+  }
+  return Field::Member(*RequireProxy()).GetCachedArrivals();
+}
+
 RbecGetVariant RouteBasedEnergyContentsProxyWrapper::SomeIp_Get(SOMEIP_RESOURCE_TYPE type,
                                                                 const std::chrono::milliseconds& wait) {
+  ara::com::ArrivalTime arrival;
+  return SomeIp_GetArrived(type, wait, arrival);
+}
+
+RbecGetVariant RouteBasedEnergyContentsProxyWrapper::SomeIp_GetArrived(SOMEIP_RESOURCE_TYPE type,
+                                                                       const std::chrono::milliseconds& wait,
+                                                                       ara::com::ArrivalTime& arrival) {
   using Values = std::vector<Field::Element>;
   if (!Served(type)) {
     logger_.LogInfo() << "[rbecwrapper] Get not implemented for this someip data type.";
@@ -95,7 +109,7 @@ RbecGetVariant RouteBasedEnergyContentsProxyWrapper::SomeIp_Get(SOMEIP_RESOURCE_
   if (readSlot_.wait_for(wait) != std::future_status::ready) {
     return RbecGetVariant{Values{}};
   }
-  return RbecGetVariant{readSlot_.get()};
+  return RbecGetVariant{readSlot_.get(arrival)};
 }
 
 }  // namespace orik::routeBasedEnergyContents

@@ -40,6 +40,9 @@ class RouteBasedEnergyContentsProxyWrapper : public RouteBasedEnergyContentsProx
   RbecGetVariant SomeIp_Get(orik::enums::SOMEIP_RESOURCE_TYPE type, const std::chrono::milliseconds& wait) override;
   bool IsProxyNull() override;
   void CreateServiceProxy(RbecServiceHandle handle) override;
+  RbecGetVariant SomeIp_GetArrived(orik::enums::SOMEIP_RESOURCE_TYPE type, const std::chrono::milliseconds& wait,
+                                   ara::com::ArrivalTime& arrival) override;
+  std::vector<ara::com::ArrivalTime> GetCachedArrivals(orik::enums::SOMEIP_RESOURCE_TYPE type) override;
 
  private:
   // The held proxy, or the service-not-available exception when none was created yet.

@@ -75,7 +75,7 @@ void AppendNumber(std::uint64_t value, std::string& out) {
 }  // namespace
 
 HttpConnection::HttpConnection(const Limits& limits, RequestHandler& handler, const std::atomic<bool>& stopping)
-    : handler_(handler), stopping_(stopping), parser_(limits) {}
+    : handler_(handler), stopping_(stopping), retryAfterSeconds_(limits.retryAfterSeconds), parser_(limits) {}
 
 char* HttpConnection::ReadArea() {
   if (begin_ == end_) {
@@ -185,8 +185,10 @@ HttpConnection::Action HttpConnection::Fail(std::uint16_t status, const char* te
 }
 
 HttpConnection::Action HttpConnection::Respond(bool keepAlive) {
-  // Once the server stops, the connection ends after the requests it has received already.
-  const bool keep = keepAlive && !closeAfterWrite_ && !(stopping_.load(std::memory_order_relaxed) && begin_ == end_);
+  // Once the server stops, the connection ends after the requests it has received already; a
+  // request refused because the server is going away ends it at once.
+  const bool keep = keepAlive && !closeAfterWrite_ && !response_.retryLater &&
+                    !(stopping_.load(std::memory_order_relaxed) && begin_ == end_);
   closeAfterWrite_ = !keep;
   writeBody_ = parser_.Request().method != Method::kHead;
   BuildHead(keep);
@@ -220,6 +222,11 @@ void HttpConnection::BuildHead(bool keepAlive) {
   }
   if (response_.acceptPost) {
     head_.append("Accept-Post: application/json\r\n");
+  }
+  if (response_.retryLater) {
+    head_.append("Retry-After: ");
+    AppendNumber(retryAfterSeconds_, head_);
+    head_.append("\r\n");
   }
   if (!keepAlive) {
     head_.append("Connection: close\r\n");

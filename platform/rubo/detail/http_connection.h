@@ -79,6 +79,7 @@ class HttpConnection {
 
   RequestHandler& handler_;
   const std::atomic<bool>& stopping_;
+  const std::uint32_t retryAfterSeconds_;
   RequestParser parser_;
   std::string input_;  // [begin_, end_) received, not consumed; the rest is read space
   std::size_t begin_ = 0;

@@ -1,11 +1,15 @@
 #include "rubo/detail/request_handler.h"
 
 #include <exception>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "ara/rest/serialize/json_serializer.h"
 #include "rubo/detail/logger.h"
 #include "rubo/detail/render.h"
 #include "rubo/server.h"
+#include "seam/hold_points.h"
 
 namespace rubo::detail {
 
@@ -73,30 +77,44 @@ void FromReply(const ServerReply& reply, Response& response) {
     return;
   }
   response.SetText(status, reply.GetText());
+  response.retryLater = reply.AsksToRetryLater();
 }
 
 // Applies every property of the body but "id" in one transaction and commits it, as one update:
-// no other update of the object falls between the transaction's start and its commit.
-bool ApplyBody(BaseXObject& object, const ogm::Object& body) {
+// no other update of the object falls between the transaction's start and its commit. Values that
+// count as reaching the server at `arrived` leave a property that shows a later one as it is,
+// and date the properties they set.
+bool ApplyBody(BaseXObject& object, const ogm::Object& body, std::optional<BaseType::ValueTime> arrived) {
   auto update = object.LockForUpdate();
   const auto transaction = object.BeginTransaction();
+  std::vector<std::string_view> applied;
   try {
     for (const auto& field : body.GetFields()) {
-      if (field->GetName() == "id" || !field->HasValue()) {
+      const std::string& name = field->GetName();
+      if (name == "id" || !field->HasValue() || (arrived && object.ShowsLaterValue(name, *arrived))) {
         continue;
       }
       const ogm::Value& value = *field->GetValue();
       if (value.GetKind() == ogm::Kind::kArray || value.GetKind() == ogm::Kind::kObject) {
-        object.SetCompositeNode(field->GetName(), value.Clone());
+        object.SetCompositeNode(name, value.Clone());
       } else {
-        object.SetScalarNode(field->GetName(), value.Clone(), false);
+        object.SetScalarNode(name, value.Clone(), false);
       }
+      applied.push_back(name);
     }
   } catch (...) {
     object.DropTransaction(transaction);
     throw;
   }
-  return object.CommitTransaction(transaction, update);
+  if (!object.CommitTransaction(transaction, update)) {
+    return false;
+  }
+  if (arrived) {
+    for (const auto name : applied) {
+      object.NoteValueTime(name, *arrived);
+    }
+  }
+  return true;
 }
 
 const char* AllowFor(bool writable) {
@@ -284,7 +302,8 @@ void RequestHandler::RunUpdateUnchecked(PendingUpdate& update, Response& respons
     FromReply(reply, response);
     return;
   }
-  if (!ApplyBody(*update.object, *update.body)) {
+  platform::seam::Reach(platform::seam::HoldPoint::kBeforeApplyingAPost);
+  if (!ApplyBody(*update.object, *update.body, reply.ValuesArrived())) {
     response.SetText(500, "Internal Server Error");
     return;
   }

@@ -27,6 +27,7 @@ struct Response {
   const char* contentType = kJsonContentType;
   const char* allow = "";   // the Allow header of a 405
   bool acceptPost = false;  // a 415: Accept-Post names the media type a POST must have
+  bool retryLater = false;  // a 503 of a server going away: Retry-After, and the connection ends
 
   void Reset() {
     status = 200;
@@ -34,6 +35,7 @@ struct Response {
     contentType = kJsonContentType;
     allow = "";
     acceptPost = false;
+    retryLater = false;
   }
   void SetText(std::uint16_t code, std::string_view text) {
     status = code;
@@ -41,6 +43,7 @@ struct Response {
     contentType = kTextContentType;
     allow = "";
     acceptPost = false;
+    retryLater = false;
   }
 };
 

@@ -18,6 +18,7 @@
 #include "ara/com/internal/runtime_core.h"
 #include "interfaces/comm_mngr/comm_mngr_rbec_side_interface.h"
 #include "interfaces/comm_mngr/comm_mngr_someip_side_interface.h"
+#include "interfaces/vehicle_values/vehicle_values.h"
 #include "someip_client/interfaces/charging_management_core_proxy_interface.h"
 #include "someip_client/interfaces/route_based_energy_contents_proxy_interface.h"
 
@@ -111,10 +112,29 @@ class Recorder {
   std::vector<std::string> entries_;
 };
 
-// Records every relay with its arguments in the interface's order; can throw on a chosen call.
+// When each value handed on reached the gateway, as the thread that handed it on said.
+class ArrivalRecorder {
+ public:
+  void Add() {
+    std::lock_guard lock(mutex_);
+    arrivals_.push_back(orik::vehicleValues::Arrival::Current());
+  }
+  std::vector<std::optional<orik::vehicleValues::Time>> Entries() const {
+    std::lock_guard lock(mutex_);
+    return arrivals_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::optional<orik::vehicleValues::Time>> arrivals_;
+};
+
+// Records every relay with its arguments in the interface's order, and when its values reached
+// the gateway; can throw on a chosen call.
 class FakeSomeipMediator : public orik::commMngr::CommMngrSomeipSideInterface {
  public:
   Recorder calls;
+  ArrivalRecorder arrivals;
   // Called with the name of each relay before it is recorded; may throw.
   std::function<void(const std::string&)> before;
 
@@ -122,6 +142,7 @@ class FakeSomeipMediator : public orik::commMngr::CommMngrSomeipSideInterface {
     if (before) {
       before(name);
     }
+    arrivals.Add();
     calls.Add(std::move(entry));
   }
 
@@ -322,8 +343,13 @@ class FakeCmcWrapper : public orik::chargingManagementCoreListener::ChargingMana
 class FakeRbecMediator : public orik::commMngr::CommMngrRBECSideInterface {
  public:
   Recorder calls;
-  void TellRuboToUpdate_NavTargetSoc(const std::uint32_t& soc) override { calls.Add(Call("Rubo", soc)); }
+  ArrivalRecorder arrivals;  // of every call, in order
+  void TellRuboToUpdate_NavTargetSoc(const std::uint32_t& soc) override {
+    arrivals.Add();
+    calls.Add(Call("Rubo", soc));
+  }
   orik::enums::SOMEIP_RESPONSE_TYPE TellSomeIpToUpdate_NavTargetSoc(const std::uint32_t& soc) override {
+    arrivals.Add();
     calls.Add(Call("SomeIp", soc));
     return orik::enums::SOMEIP_RESPONSE_TYPE::RESPONSE_RECEIVED;
   }
@@ -340,6 +366,9 @@ class FakeRbecWrapper : public orik::routeBasedEnergyContents::RouteBasedEnergyC
   orik::routeBasedEnergyContents::RbecCachedSamplesVariant cached;
   orik::routeBasedEnergyContents::RbecGetVariant read{std::vector<rbec::DT_targetSocChargings_struct>{}};
   std::function<void()> onPrepareGets;
+  // When the answer and samples reached the gateway; left out: when the listener takes them.
+  std::optional<ara::com::ArrivalTime> readArrival;
+  std::vector<ara::com::ArrivalTime> cachedArrivals;
 
   bool StartFindService(Handler handler) override {
     calls.Add("StartFindService");
@@ -372,6 +401,16 @@ class FakeRbecWrapper : public orik::routeBasedEnergyContents::RouteBasedEnergyC
   void CreateServiceProxy(orik::routeBasedEnergyContents::RbecServiceHandle handle) override {
     calls.Add("CreateServiceProxy " + std::string(handle.GetInstanceId().ToString()));
     proxyNull = false;
+  }
+  orik::routeBasedEnergyContents::RbecGetVariant SomeIp_GetArrived(SOMEIP_RESOURCE_TYPE type,
+                                                                   const std::chrono::milliseconds& wait,
+                                                                   ara::com::ArrivalTime& arrival) override {
+    auto result = RouteBasedEnergyContentsProxyInterface::SomeIp_GetArrived(type, wait, arrival);
+    arrival = readArrival.value_or(arrival);
+    return result;
+  }
+  std::vector<ara::com::ArrivalTime> GetCachedArrivals(SOMEIP_RESOURCE_TYPE /*type*/) override {
+    return cachedArrivals;
   }
 };
 
