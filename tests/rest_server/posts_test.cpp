@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ara/rest/serialize/json_serializer.h"
+#include "interfaces/vehicle_values/vehicle_values.h"
 #include "tests/rest_server/rest_server_fixture.h"
 
 namespace orik::ruboServer::test {
@@ -156,6 +157,36 @@ INSTANTIATE_TEST_SUITE_P(Post, PostOutcomeTest,
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// ---- A write the vehicle client did not send because the gateway is stopping ----
+
+class PostAtStopTest : public PostTestBase, public ::testing::WithParamInterface<Kind> {};
+
+// Answered as the framework answers a write that never started, whatever the element kind: the
+// client may send it again, to the gateway that comes next.
+TEST_P(PostAtStopTest, IsAnswered503WithRetryAfterAndLeavesTheElement) {
+  const Kind& kind = GetParam();
+  Start();
+  const std::string path = PathFor(kind.collection, kind.type);
+  ASSERT_FALSE(path.empty());
+  const auto before = GetJson(path);
+  fake_->Script({kError});
+  fake_->SetBeforeWrite([](const std::string&) { orik::vehicleValues::WriteReceipt::NoteRefusedForStop(); });
+  log_->Clear();
+
+  const auto reply = Post(path, kind.body);
+
+  EXPECT_EQ(reply.status, 503u);
+  EXPECT_EQ(reply.body, "Service Unavailable");
+  EXPECT_EQ(reply.retryAfter, "1");
+  EXPECT_FALSE(reply.keepAlive);
+  client_ = std::make_unique<rubo::testing::HttpTestClient>(root_->GetPort(), "127.0.0.1");  // that one closed
+  EXPECT_EQ(GetJson(path), before);
+  EXPECT_THAT(ServerLines(*log_), ::testing::Not(::testing::Contains(kind.failureLine)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Post, PostAtStopTest, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The application's rules and the order of the checks ----
 

@@ -278,6 +278,44 @@ TEST_F(HttpTest, AcceptedBodyIsAppliedExceptId) {
                              R"(","name":"Writable","mode":"on","level":3,"extra":{"a":[1,2]}})");
 }
 
+// A hook that dates the body (the answer to the write it passed on) has it applied only where no
+// later value is shown; what it applies is dated so.
+TEST_F(HttpTest, ADatedBodyLeavesLaterValuesAndDatesWhatItSets) {
+  const auto at = [start = std::chrono::steady_clock::now()](int ms) { return start + std::chrono::milliseconds(ms); };
+  writable_->NoteValueTime("mode", at(20));
+  int arrivedMs = 10;
+  hook_ = [&](auto, const ogm::Object&, rubo::ServerReply& reply) {
+    reply.SetValuesArrived(at(arrivedMs));
+    return true;
+  };
+  ASSERT_EQ(client_->Post(PathOf(*writable_), R"({"mode":"on","level":3})").status, 200u);
+  EXPECT_EQ(writable_->GetFieldValue<ogm::String>("mode"), "off") << "shows a value that arrived later";
+  EXPECT_EQ(writable_->GetFieldValue<ogm::Int>("level"), 3);
+  EXPECT_TRUE(writable_->ShowsLaterValue("level", at(9)));
+  EXPECT_FALSE(writable_->ShowsLaterValue("level", at(10)));
+  arrivedMs = 30;
+  ASSERT_EQ(client_->Post(PathOf(*writable_), R"({"mode":"on"})").status, 200u);
+  EXPECT_EQ(writable_->GetFieldValue<ogm::String>("mode"), "on");
+  EXPECT_TRUE(writable_->ShowsLaterValue("mode", at(25)));
+}
+
+// A hook that cannot carry the request out because the server is going away: 503 with
+// Retry-After, and the connection ends.
+TEST_F(HttpTest, AHookAskingToRetryLaterEndsTheConnection) {
+  hook_ = [](auto, const ogm::Object&, rubo::ServerReply& reply) {
+    reply.SendServiceUnavailable();
+    return false;
+  };
+  const auto result = client_->Post(PathOf(*writable_), R"({"mode":"on"})");
+  EXPECT_EQ(result.status, 503u);
+  EXPECT_EQ(result.body, "Service Unavailable");
+  EXPECT_EQ(result.retryAfter, "1");
+  EXPECT_FALSE(result.keepAlive);
+  EXPECT_EQ(writable_->GetFieldValue<ogm::String>("mode"), "off");
+  client_ = std::make_unique<HttpTestClient>(server_->GetPort());
+  EXPECT_EQ(client_->Get(PathOf(*writable_)).status, 200u) << "the server goes on serving";
+}
+
 // Client POSTs, reads and writes from another thread (a vehicle update) on one element at
 // once: every request is answered and no transaction stays open.
 TEST_F(HttpTest, ConcurrentPostsGetsAndUpdatesOnOneElement) {

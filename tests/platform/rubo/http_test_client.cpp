@@ -54,6 +54,7 @@ HttpResult HttpTestClient::Request(http::verb method, const std::string& target,
   result.body = response.body();
   result.contentType = std::string(response[http::field::content_type]);
   result.allow = std::string(response[http::field::allow]);
+  result.retryAfter = std::string(response[http::field::retry_after]);
   result.keepAlive = response.keep_alive();
   return result;
 }

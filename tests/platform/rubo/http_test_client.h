@@ -13,6 +13,7 @@ struct HttpResult {
   std::string body;
   std::string contentType;
   std::string allow;
+  std::string retryAfter;
   bool keepAlive = false;
 };
 

@@ -255,4 +255,22 @@ TEST(PropertyTest, CallbackOnAnObjectWithoutOwnerRaisesBadWeakPtr) {
   EXPECT_THROW(element.SetFieldValue<ogm::Int>("v", 1, false), std::bad_weak_ptr);
 }
 
+// When each property's value reached the server: kept by name, the latest wins, and an absence
+// keeps its date; a property never dated takes any value.
+TEST(PropertyTest, ValueTimesAreKeptPerNameAndOnlyMoveOn) {
+  const auto element = MakeElement();
+  const auto at = [start = std::chrono::steady_clock::now()](int ms) { return start + std::chrono::milliseconds(ms); };
+  EXPECT_FALSE(element->ShowsLaterValue("mode", at(0)));
+  element->AddField<ogm::String>("mode");
+  element->NoteValueTime("mode", at(20));
+  element->NoteValueTime("mode", at(10));
+  EXPECT_TRUE(element->ShowsLaterValue("mode", at(19)));
+  EXPECT_FALSE(element->ShowsLaterValue("mode", at(20))) << "the same value again is not older";
+  EXPECT_FALSE(element->ShowsLaterValue("level", at(0))) << "per name";
+  element->RemoveField("mode");
+  EXPECT_TRUE(element->ShowsLaterValue("mode", at(19))) << "the absence keeps the date";
+  element->NoteValueTime("mode", at(30));
+  EXPECT_TRUE(element->ShowsLaterValue("mode", at(29)));
+}
+
 }  // namespace
