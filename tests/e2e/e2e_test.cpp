@@ -14,7 +14,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -147,11 +149,13 @@ class EndToEnd : public ::testing::Test {
   }
 
   void StartGateway() {
+    GatewayProcess::Environment environment{
+        {"ORIK_COM_DEPLOYMENT", dir_.Write("gateway.json", net_.Deployment(net_.gateway))},
+        {"RUBO_SERVER_CONFIG", dir_.Write("rubo.json", RuboConfig().dump())},
+        {"TZ", "UTC"}};
+    environment.insert(environment.end(), testSwitches_.begin(), testSwitches_.end());
     gateway_ = std::make_unique<GatewayProcess>(
-        ORIK_GATEWAY_EXECUTABLE,
-        GatewayProcess::Environment{{"ORIK_COM_DEPLOYMENT", dir_.Write("gateway.json", net_.Deployment(net_.gateway))},
-                                    {"RUBO_SERVER_CONFIG", dir_.Write("rubo.json", RuboConfig().dump())},
-                                    {"TZ", "UTC"}});
+        testSwitches_.empty() ? ORIK_GATEWAY_EXECUTABLE : ORIK_GATEWAY_TEST_VARIANT, environment);
     const std::string serving = "Serving HTTP on " + net_.gateway + " port ";
     ASSERT_TRUE(gateway_->WaitForLog(
         [&](const LogLine& line) {
@@ -277,8 +281,44 @@ class EndToEnd : public ::testing::Test {
     return found;
   }
 
+  // The first Set of `field` from index `from` on that writes an element of `type`; its index.
+  // Waits for it up to `timeout`; 0 only looks at the events so far.
+  std::optional<std::size_t> SetOf(const std::string& field, const std::function<bool(const std::string&)>& type,
+                                   std::size_t from, std::chrono::milliseconds timeout = kBound) {
+    return sim_->WaitForEventWhere(
+        [&](const json& event) {
+          return event.value("event", "") == "request" && event.value("method", "") == "Set" &&
+                 event.value("field", "") == field && event.contains("value") && event["value"].is_array() &&
+                 !event["value"].empty() && type(event["value"][0].value("type", ""));
+        },
+        timeout, from);
+  }
+  // The value controls the gateway itself never writes (it writes the navigation target), as
+  // type and address.
+  std::vector<std::pair<std::string, std::string>> ValueControlsOfTheClients(std::size_t count) {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& element : Elements("/ChargingManagementCore/valueControls")) {
+      if (found.size() < count && element.value("type", "") != "immediateChargingOptionsNavTargetSoc") {
+        found.emplace_back(element.value("type", ""), element.value("uri", ""));
+      }
+    }
+    return found;
+  }
+
+  // Waits until the gateway has taken in a client's write to each of these value controls: it
+  // has checked it and is about to queue for the vehicle.
+  void WaitUntilWaitingInside(const std::vector<std::pair<std::string, std::string>>& controls) {
+    for (const auto& control : controls) {
+      const std::string checked = "[Rubo][Rubo -> SomeIp] {Type - Value - SpecialState} : {" + control.first + " - ";
+      ASSERT_TRUE(gateway_->WaitForLog([&](const LogLine& line) { return line.text.starts_with(checked); }, kBound))
+          << control.first;
+    }
+  }
+
   TempDir dir_;
   json ruboSettings_ = json::object();  // set before Start
+  // Set before Start: the gateway then runs as its test variant with these switches.
+  GatewayProcess::Environment testSwitches_;
   Network net_;
   std::unique_ptr<SimProcess> sim_;
   std::unique_ptr<GatewayProcess> gateway_;
@@ -558,6 +598,22 @@ std::string RawPost(const std::string& path, const json& body) {
          "\r\n\r\n" + text;
 }
 
+// Each client's response, once the gateway has ended: one, complete, and nothing after it.
+std::vector<rubo::testing::RawClient::Response> OneResponseEach(
+    const std::vector<std::unique_ptr<rubo::testing::RawClient>>& clients, const GatewayProcess& gateway) {
+  std::vector<rubo::testing::RawClient::Response> replies;
+  for (const auto& client : clients) {
+    replies.push_back(client->Read(kBound));
+    EXPECT_NE(replies.back().status, 0u) << "client " << replies.size() - 1 << " got no response";
+  }
+  EXPECT_EQ(gateway.WaitForExit(kBound), 0) << gateway.Stderr();
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    EXPECT_TRUE(clients[i]->WaitClosed(kBound)) << "client " << i;
+    EXPECT_EQ(clients[i]->Read(0ms).status, 0u) << "client " << i << " got a second response";
+  }
+  return replies;
+}
+
 // Clients that queue a write behind one the vehicle answers late, send a pipelined request after
 // it and go: the vehicle never hears of their writes, and the next client's write is its second.
 TEST_F(EndToEnd, PipelinedPostsOfClientsThatLeftNeverReachTheVehicle) {
@@ -800,6 +856,73 @@ TEST_P(VehicleRestarts, AreOneLossAndWritesAreAnsweredFromTheNewOffer) {
 INSTANTIATE_TEST_SUITE_P(Vehicle, VehicleRestarts, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "StoppedCleanly" : "Killed"; });
 
+// The vehicle stops offering its charging service only, still offering the route service, and is
+// killed and started again at once at the same address: its sessions starting over show the
+// restart, and the route service, never withdrawn, is found and subscribed to again.
+TEST_F(EndToEnd, AVehicleRestartedAfterWithdrawingOneServiceIsSeenAndItsOtherServiceFoundAgain) {
+  Start();
+  const std::string path = PathOf("/ChargingManagementCore/switchControls", "immediateChargingOptionsAutounlockAc");
+  ASSERT_FALSE(path.empty());
+  // The index of the first line from `from` on that `text` matches, waited for.
+  const auto logged = [&](std::size_t from, const std::function<bool(const std::string&)>& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    for (bool last = false;; last = gateway_->WaitForExit(0ms).has_value()) {
+      const auto logs = gateway_->Logs();
+      for (std::size_t i = from; i < logs.size(); ++i) {
+        if (text(logs[i].text)) {
+          return std::optional<std::size_t>(i);
+        }
+      }
+      if (last || std::chrono::steady_clock::now() >= deadline) {
+        return std::optional<std::size_t>();
+      }
+      gateway_->WaitForLog([](const LogLine&) { return false; }, 50ms);  // the next lines, or a short while
+    }
+  };
+  // The middleware's line on an instance of `service` coming (true) or going.
+  const auto offered = [](const char* service, bool on) {
+    return [=](const std::string& text) {
+      const bool gone = text.ends_with(" no longer offered");
+      return text.starts_with("Service ") && text.find(service) != std::string::npos && text.ends_with(" offered") &&
+             gone != on;
+    };
+  };
+  // Killed as soon as the gateway has seen the withdrawal: the new vehicle's messages, rather
+  // than the old one's next offer of the route service, are then what the gateway hears next.
+  ASSERT_TRUE(Send({{"command", "stop_offer"}, {"service", "ChargingManagementCore"}}));
+  ASSERT_TRUE(gateway_->WaitForLog(
+      [&](const LogLine& line) { return offered("ChargingManagementCore", false)(line.text); }, kBound));
+  const std::size_t killed = gateway_->Logs().size();
+  ASSERT_TRUE(sim_->Signal(SIGKILL));
+  ASSERT_TRUE(sim_->WaitForExit(kBound).has_value());
+  StartVehicle(json::object());
+  ASSERT_FALSE(HasFatalFailure());
+  // The route service was lost with the old vehicle and is found with the new one.
+  const auto lost = logged(killed, offered("RouteBasedEnergyContents", false));
+  ASSERT_TRUE(lost);
+  EXPECT_TRUE(logged(*lost + 1, offered("RouteBasedEnergyContents", true)));
+  ASSERT_TRUE(Event({{"event", "subscription"}, {"service", "RouteBasedEnergyContents"}, {"subscribed", true}}));
+  ASSERT_TRUE(logged(killed, [](const std::string& text) { return text == "[Rubo] Will Register services"; }));
+  for (int i = 0; i < 10; ++i) {
+    const auto reply = Post(path, {{"switchValue", i % 2 == 0 ? "permanent" : "off"}});
+    EXPECT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
+  }
+  Notify("targetSocChargings", json::parse(R"([{"type": "targetSocCharging", "targetSoc": 77}])"));
+  EXPECT_TRUE(WaitForElement("/ChargingManagementCore/valueControls", "immediateChargingOptionsNavTargetSoc",
+                             [](const json& e) { return e.value("currentValue", 0) == 77; }));
+  // Seen once, by the middleware, as the vehicle's restart.
+  std::vector<std::string> restarts;
+  const auto logs = gateway_->Logs();
+  for (std::size_t i = killed; i < logs.size(); ++i) {
+    if (logs[i].text.find("has restarted") != std::string::npos) {
+      restarts.push_back(logs[i].contextId + " " + logs[i].text);
+    }
+  }
+  ASSERT_EQ(restarts.size(), 1u) << ::testing::PrintToString(restarts);
+  EXPECT_THAT(restarts[0], ::testing::AllOf(::testing::StartsWith("ACOM SOME/IP-SD peer " + net_.vehicle + ":"),
+                                            ::testing::EndsWith(" has restarted")));
+}
+
 // ---- a late poll answer and newer values
 
 // The first poll starts 5 s after the gateway: every field read before the one of the case stays
@@ -854,6 +977,80 @@ TEST_F(EndToEnd, APollAnswerCollectedLateNeverReplacesAnAcceptedWrite) {
       },
       kBound));
   EXPECT_EQ(Get(path).Json().value("currentValue", 0), 70);
+}
+
+// ---- a write and the vehicle's notification around its answer
+
+// The target state of charge as the vehicle starts with it: its limits are read off the element.
+json TargetSocScenario() {
+  return {{"fields",
+           {{"valueControls",
+             {{{"type", "immediateChargingOptionsTargetSoc"},
+               {"currentValue", 80},
+               {"minValue", 50},
+               {"maxValue", 100},
+               {"resolution", 5},
+               {"unitPercent", "percent"}}}}}}};
+}
+
+// The vehicle changes the maximum along with every write and notifies the field just before it
+// answers: that notification reached the gateway first, so it still brings the maximum, while
+// the written value stays.
+TEST_F(EndToEnd, ANotificationBeforeTheWritesAnswerBringsWhatTheWriteDidNotCarry) {
+  const std::string collection = "/ChargingManagementCore/valueControls";
+  const std::string target = "immediateChargingOptionsTargetSoc";
+  Start(TargetSocScenario());
+  const json element = Element(collection, target);
+  ASSERT_TRUE(element.is_object());
+  const std::string path = element.value("uri", "");
+  const int lowest = element.value("minValue", 0);
+  const int step = element.value("resolution", 0);
+  ASSERT_GT(step, 0) << element.dump();
+  // Values allowed under either maximum the vehicle switches between.
+  constexpr int kLowerMax = 95;
+  std::vector<int> values;
+  for (int value = lowest; value <= kLowerMax; value += step) {
+    values.push_back(value);
+  }
+  ASSERT_GE(values.size(), 2u) << element.dump();
+  for (std::size_t i = 0; i < 40; ++i) {
+    const int maxValue = i % 2 == 0 ? kLowerMax : 100;
+    const int value = values[i % values.size()];
+    Answer("valueControls", {{"notify", "before"}, {"with", {{{"type", target}, {"maxValue", maxValue}}}}});
+    ASSERT_FALSE(HasFatalFailure());
+    const auto reply = Post(path, {{"currentValue", value}});
+    ASSERT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
+    ASSERT_TRUE(WaitForElement(
+        collection, target,
+        [&](const json& e) { return e.value("maxValue", 0) == maxValue && e.value("currentValue", 0) == value; }))
+        << "write " << i << " of " << value << " with maximum " << maxValue << ": "
+        << Element(collection, target).dump();
+  }
+}
+
+// The vehicle changes the written value again and notifies that just after its answer, while the
+// gateway holds the write between the answer and its application: the notification reached the
+// gateway later, so the written value never takes its place.
+TEST_F(EndToEnd, ANotificationAfterTheWritesAnswerIsNeverReplacedByTheWrittenValue) {
+  const std::string collection = "/ChargingManagementCore/valueControls";
+  const std::string target = "immediateChargingOptionsTargetSoc";
+  testSwitches_ = {{"ORIK_TEST_HOLD_BEFORE_APPLY_MS", "300"}};
+  Start(TargetSocScenario());
+  const std::string path = PathOf(collection, target);
+  ASSERT_FALSE(path.empty());
+  for (int i = 0; i < 10; ++i) {
+    const int written = 50 + 5 * (i % 5);
+    const int notified = written + 25;
+    Answer("valueControls",
+           {{"delay_ms", 50}, {"notify", "after"}, {"with", {{{"type", target}, {"currentValue", notified}}}}});
+    ASSERT_FALSE(HasFatalFailure());
+    const auto reply = Post(path, {{"currentValue", written}});
+    ASSERT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
+    ASSERT_TRUE(
+        WaitForElement(collection, target, [&](const json& e) { return e.value("currentValue", 0) == notified; }))
+        << "write " << i << " of " << written << ", notified " << notified << ": " << Get(path).body;
+    EXPECT_EQ(Get(path).Json().value("currentValue", 0), notified) << "write " << i;
+  }
 }
 
 // ---- stopping under traffic
@@ -927,6 +1124,98 @@ TEST_F(EndToEnd, StopSignalAnswersEveryQueuedWriteAndStartsNoMore) {
     received += value[0].value("type", "") == "immediateChargingOptionsTargetSoc" ? 1 : 0;
   }
   EXPECT_EQ(received, 1u) << "no write started after the signal";
+}
+
+// Eight writes to eight value controls, waiting for one another on the one lock of the
+// value-control writes, the vehicle answering each Set 900 ms later, and a stop signal once the
+// first has reached it: the write on its way ends with its outcome, every other one is answered
+// 503 with Retry-After without reaching the vehicle, and each client is answered once.
+TEST_F(EndToEnd, StopSignalAnswersTheWritesQueuedOnTheValueControlLockOnceEach) {
+  Start();
+  const auto controls = ValueControlsOfTheClients(8);
+  ASSERT_EQ(controls.size(), 8u);
+  Answer("valueControls", {{"delay_ms", 900}});
+  const auto from = sim_->EventCount();
+  std::vector<std::unique_ptr<rubo::testing::RawClient>> clients;
+  for (const auto& [type, path] : controls) {
+    clients.push_back(std::make_unique<rubo::testing::RawClient>(net_.gateway, port_));
+    ASSERT_TRUE(clients.back()->Send(RawPost(path, {{"currentValue", 50}})));
+  }
+  ASSERT_TRUE(Event({{"event", "request"}, {"field", "valueControls"}, {"method", "Set"}}, from));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilWaitingInside(controls));
+  const auto signalled = sim_->EventCount();
+  ASSERT_TRUE(gateway_->Signal(SIGTERM));
+  const auto replies = OneResponseEach(clients, *gateway_);
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const std::string& type = controls[i].first;
+    const auto ofType = [&](const std::string& written) { return written == type; };
+    if (replies[i].status == 503u) {
+      EXPECT_EQ(replies[i].Header("retry-after"), "1") << type;
+      EXPECT_FALSE(SetOf("valueControls", ofType, 0, 0ms)) << type << " was refused but reached the vehicle";
+    } else {
+      // The vehicle answers 100 ms before the gateway stops waiting: a loaded machine may make
+      // that late, and the write then ends as a late one.
+      EXPECT_TRUE(replies[i].status == 200u || (replies[i].status == 500u && replies[i].body == kInternalError))
+          << type << ": " << replies[i].status << " " << replies[i].body;
+      EXPECT_TRUE(SetOf("valueControls", ofType, 0)) << type << " was answered but never reached the vehicle";
+    }
+  }
+  EXPECT_LE(SetRequests("valueControls", signalled).size(), 1u) << "writes started after the signal";
+}
+
+// The route service notifies a new navigation target every 100 ms, which the gateway writes to
+// the vehicle behind the same lock as the clients' value-control writes, and the vehicle answers
+// no value-control write. A stop signal while one of these writes is on its way: a client's write
+// on its way ends as a late one, every other client is answered 503 with Retry-After, and no
+// write, the clients' or the gateway's own, starts any more.
+TEST_F(EndToEnd, StopSignalStartsNoWriteOfTheClientsNorANavigationTargetOfItsOwn) {
+  const std::string navigation = "immediateChargingOptionsNavTargetSoc";
+  Start({{"answers", {{{"field", "valueControls"}, {"method", "Set"}, {"never", true}}}},
+         {"timeline",
+          {{{"at_ms", 0},
+            {"command", "notify"},
+            {"field", "targetSocChargings"},
+            {"value", {{{"type", "targetSocCharging"}, {"targetSoc", 70}}}}}}},
+         {"loop_ms", 100}});
+  const auto controls = ValueControlsOfTheClients(5);
+  ASSERT_EQ(controls.size(), 5u);
+  // The clients' writes queue behind the gateway's own.
+  ASSERT_TRUE(SetOf(
+      "valueControls", [&](const std::string& type) { return type == navigation; }, 0));
+  const auto from = sim_->EventCount();
+  std::vector<std::unique_ptr<rubo::testing::RawClient>> clients;
+  for (const auto& [type, path] : controls) {
+    clients.push_back(std::make_unique<rubo::testing::RawClient>(net_.gateway, port_));
+    ASSERT_TRUE(clients.back()->Send(RawPost(path, {{"currentValue", 50}})));
+  }
+  ASSERT_NO_FATAL_FAILURE(WaitUntilWaitingInside(controls));
+  // The lock is not fair: the gateway's own writes may win it again and again. The clients get a
+  // few turns to have one of theirs on its way at the signal, which comes with a write either way.
+  std::string onItsWay = navigation;
+  for (std::size_t turn = 0, next = from; turn < 4 && onItsWay == navigation; ++turn) {
+    const auto written = SetOf(
+        "valueControls", [](const std::string&) { return true; }, next);
+    ASSERT_TRUE(written) << "no value-control write reached the vehicle";
+    onItsWay = sim_->Events()[*written]["value"][0].value("type", "");
+    next = *written + 1;
+  }
+  ::testing::Test::RecordProperty("on_its_way_at_the_signal", onItsWay);
+  const auto signalled = sim_->EventCount();
+  ASSERT_TRUE(gateway_->Signal(SIGTERM));
+  const auto replies = OneResponseEach(clients, *gateway_);
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const std::string& type = controls[i].first;
+    const auto ofType = [&](const std::string& written) { return written == type; };
+    if (replies[i].status == 503u) {
+      EXPECT_EQ(replies[i].Header("retry-after"), "1") << type;
+      EXPECT_FALSE(SetOf("valueControls", ofType, 0, 0ms)) << type << " was refused but reached the vehicle";
+    } else {
+      EXPECT_EQ(replies[i].status, 500u) << type << ": " << replies[i].body;
+      EXPECT_EQ(replies[i].body, kInternalError) << type;
+      EXPECT_TRUE(SetOf("valueControls", ofType, 0)) << type << " was answered but never reached the vehicle";
+    }
+  }
+  EXPECT_LE(SetRequests("valueControls", signalled).size(), 1u) << "writes started after the signal";
 }
 
 }  // namespace

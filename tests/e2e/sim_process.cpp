@@ -174,6 +174,22 @@ std::optional<nlohmann::json> SimProcess::WaitForEvent(const nlohmann::json& sub
   return found;
 }
 
+std::optional<std::size_t> SimProcess::WaitForEventWhere(const std::function<bool(const nlohmann::json&)>& predicate,
+                                                         std::chrono::milliseconds timeout, std::size_t from) const {
+  std::unique_lock lock(mutex_);
+  std::optional<std::size_t> found;
+  changed_.wait_for(lock, timeout, [&] {
+    for (std::size_t i = from; i < events_.size(); ++i) {
+      if (predicate(events_[i])) {
+        found = i;
+        return true;
+      }
+    }
+    return stdoutClosed_;
+  });
+  return found;
+}
+
 std::optional<int> SimProcess::WaitForExit(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   if (!changed_.wait_for(lock, timeout, [&] { return exitStatus_.has_value(); })) {

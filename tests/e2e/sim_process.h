@@ -40,6 +40,10 @@ class SimProcess {
   // the timeout or once the process has ended without it.
   std::optional<nlohmann::json> WaitForEvent(const nlohmann::json& subset, std::chrono::milliseconds timeout,
                                              std::size_t from = 0) const;
+  // The index of the first event from index `from` on for which `predicate` holds; nullopt as
+  // above.
+  std::optional<std::size_t> WaitForEventWhere(const std::function<bool(const nlohmann::json&)>& predicate,
+                                               std::chrono::milliseconds timeout, std::size_t from = 0) const;
   std::size_t EventCount() const;
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout) const;
 
