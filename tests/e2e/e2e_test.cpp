@@ -251,6 +251,23 @@ class EndToEnd : public ::testing::Test {
   std::optional<json> Event(const json& subset, std::size_t from = 0) {
     return sim_->WaitForEvent(subset, kBound, from);
   }
+  // The index of the first gateway log line from `from` on whose text matches, waited for
+  // (bounded); empty when none came.
+  std::optional<std::size_t> Logged(std::size_t from, const std::function<bool(const std::string&)>& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    for (bool last = false;; last = gateway_->WaitForExit(0ms).has_value()) {
+      const auto logs = gateway_->Logs();
+      for (std::size_t i = from; i < logs.size(); ++i) {
+        if (text(logs[i].text)) {
+          return i;
+        }
+      }
+      if (last || std::chrono::steady_clock::now() >= deadline) {
+        return std::nullopt;
+      }
+      gateway_->WaitForLog([](const LogLine&) { return false; }, 50ms);  // the next lines, or a short while
+    }
+  }
   bool Send(const json& command) { return sim_->Send(command); }
   // Sends a notify and waits until the simulator has sent it.
   void Notify(const std::string& field, const json& value) {
@@ -818,11 +835,7 @@ TEST_P(VehicleRestarts, AreOneLossAndWritesAreAnsweredFromTheNewOffer) {
   const std::size_t restarted = gateway_->Logs().size();
   StartVehicle(json::object());
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(gateway_->WaitForLog(
-      [&, seen = std::size_t{0}](const LogLine& line) mutable {
-        return seen++ >= restarted && line.text == "[Rubo] Will Register services";
-      },
-      kBound));
+  ASSERT_TRUE(Logged(restarted, [](const std::string& text) { return text == "[Rubo] Will Register services"; }));
   for (int i = 0; i < 10; ++i) {
     const auto reply = Post(path, {{"switchValue", i % 2 == 0 ? "permanent" : "off"}});
     EXPECT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
@@ -863,22 +876,6 @@ TEST_F(EndToEnd, AVehicleRestartedAfterWithdrawingOneServiceIsSeenAndItsOtherSer
   Start();
   const std::string path = PathOf("/ChargingManagementCore/switchControls", "immediateChargingOptionsAutounlockAc");
   ASSERT_FALSE(path.empty());
-  // The index of the first line from `from` on that `text` matches, waited for.
-  const auto logged = [&](std::size_t from, const std::function<bool(const std::string&)>& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    for (bool last = false;; last = gateway_->WaitForExit(0ms).has_value()) {
-      const auto logs = gateway_->Logs();
-      for (std::size_t i = from; i < logs.size(); ++i) {
-        if (text(logs[i].text)) {
-          return std::optional<std::size_t>(i);
-        }
-      }
-      if (last || std::chrono::steady_clock::now() >= deadline) {
-        return std::optional<std::size_t>();
-      }
-      gateway_->WaitForLog([](const LogLine&) { return false; }, 50ms);  // the next lines, or a short while
-    }
-  };
   // The middleware's line on an instance of `service` coming (true) or going.
   const auto offered = [](const char* service, bool on) {
     return [=](const std::string& text) {
@@ -898,11 +895,11 @@ TEST_F(EndToEnd, AVehicleRestartedAfterWithdrawingOneServiceIsSeenAndItsOtherSer
   StartVehicle(json::object());
   ASSERT_FALSE(HasFatalFailure());
   // The route service was lost with the old vehicle and is found with the new one.
-  const auto lost = logged(killed, offered("RouteBasedEnergyContents", false));
+  const auto lost = Logged(killed, offered("RouteBasedEnergyContents", false));
   ASSERT_TRUE(lost);
-  EXPECT_TRUE(logged(*lost + 1, offered("RouteBasedEnergyContents", true)));
+  EXPECT_TRUE(Logged(*lost + 1, offered("RouteBasedEnergyContents", true)));
   ASSERT_TRUE(Event({{"event", "subscription"}, {"service", "RouteBasedEnergyContents"}, {"subscribed", true}}));
-  ASSERT_TRUE(logged(killed, [](const std::string& text) { return text == "[Rubo] Will Register services"; }));
+  ASSERT_TRUE(Logged(killed, [](const std::string& text) { return text == "[Rubo] Will Register services"; }));
   for (int i = 0; i < 10; ++i) {
     const auto reply = Post(path, {{"switchValue", i % 2 == 0 ? "permanent" : "off"}});
     EXPECT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
