@@ -87,7 +87,7 @@ void FromReply(const ServerReply& reply, Response& response) {
 bool ApplyBody(BaseXObject& object, const ogm::Object& body, std::optional<BaseType::ValueTime> arrived) {
   auto update = object.LockForUpdate();
   const auto transaction = object.BeginTransaction();
-  std::vector<std::string_view> applied;
+  std::vector<std::string_view> applied;  // dated once committed; only kept for a dated body
   try {
     for (const auto& field : body.GetFields()) {
       const std::string& name = field->GetName();
@@ -100,7 +100,9 @@ bool ApplyBody(BaseXObject& object, const ogm::Object& body, std::optional<BaseT
       } else {
         object.SetScalarNode(name, value.Clone(), false);
       }
-      applied.push_back(name);
+      if (arrived) {
+        applied.push_back(name);
+      }
     }
   } catch (...) {
     object.DropTransaction(transaction);
