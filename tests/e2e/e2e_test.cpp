@@ -324,6 +324,23 @@ class EndToEnd : public ::testing::Test {
 
   // Waits until the gateway has taken in a client's write to each of these value controls: it
   // has checked it and is about to queue for the vehicle.
+  // After a stop signal: each client's write was refused (503 with Retry-After, and its type never
+  // reached the vehicle) or ended with an outcome `ended` accepts and was written to the vehicle.
+  void ExpectRefusedOrBackedByItsWrite(const std::vector<std::pair<std::string, std::string>>& controls,
+                                       const std::vector<rubo::testing::RawClient::Response>& replies,
+                                       const std::function<bool(const rubo::testing::RawClient::Response&)>& ended) {
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const std::string& type = controls[i].first;
+      const auto ofType = [&](const std::string& written) { return written == type; };
+      if (replies[i].status == 503u) {
+        EXPECT_EQ(replies[i].Header("retry-after"), "1") << type;
+        EXPECT_FALSE(SetOf("valueControls", ofType, 0, 0ms)) << type << " was refused but reached the vehicle";
+      } else {
+        EXPECT_TRUE(ended(replies[i])) << type << ": " << replies[i].status << " " << replies[i].body;
+        EXPECT_TRUE(SetOf("valueControls", ofType, 0)) << type << " was answered but never reached the vehicle";
+      }
+    }
+  }
   void WaitUntilWaitingInside(const std::vector<std::pair<std::string, std::string>>& controls) {
     for (const auto& control : controls) {
       const std::string checked = "[Rubo][Rubo -> SomeIp] {Type - Value - SpecialState} : {" + control.first + " - ";
@@ -1142,21 +1159,11 @@ TEST_F(EndToEnd, StopSignalAnswersTheWritesQueuedOnTheValueControlLockOnceEach) 
   ASSERT_NO_FATAL_FAILURE(WaitUntilWaitingInside(controls));
   const auto signalled = sim_->EventCount();
   ASSERT_TRUE(gateway_->Signal(SIGTERM));
-  const auto replies = OneResponseEach(clients, *gateway_);
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    const std::string& type = controls[i].first;
-    const auto ofType = [&](const std::string& written) { return written == type; };
-    if (replies[i].status == 503u) {
-      EXPECT_EQ(replies[i].Header("retry-after"), "1") << type;
-      EXPECT_FALSE(SetOf("valueControls", ofType, 0, 0ms)) << type << " was refused but reached the vehicle";
-    } else {
-      // The vehicle answers 100 ms before the gateway stops waiting: a loaded machine may make
-      // that late, and the write then ends as a late one.
-      EXPECT_TRUE(replies[i].status == 200u || (replies[i].status == 500u && replies[i].body == kInternalError))
-          << type << ": " << replies[i].status << " " << replies[i].body;
-      EXPECT_TRUE(SetOf("valueControls", ofType, 0)) << type << " was answered but never reached the vehicle";
-    }
-  }
+  // The vehicle answers 100 ms before the gateway stops waiting: a loaded machine may make that
+  // late, and the write then ends as a late one.
+  ExpectRefusedOrBackedByItsWrite(controls, OneResponseEach(clients, *gateway_), [](const auto& reply) {
+    return reply.status == 200u || (reply.status == 500u && reply.body == kInternalError);
+  });
   EXPECT_LE(SetRequests("valueControls", signalled).size(), 1u) << "writes started after the signal";
 }
 
@@ -1199,19 +1206,9 @@ TEST_F(EndToEnd, StopSignalStartsNoWriteOfTheClientsNorANavigationTargetOfItsOwn
   ::testing::Test::RecordProperty("on_its_way_at_the_signal", onItsWay);
   const auto signalled = sim_->EventCount();
   ASSERT_TRUE(gateway_->Signal(SIGTERM));
-  const auto replies = OneResponseEach(clients, *gateway_);
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    const std::string& type = controls[i].first;
-    const auto ofType = [&](const std::string& written) { return written == type; };
-    if (replies[i].status == 503u) {
-      EXPECT_EQ(replies[i].Header("retry-after"), "1") << type;
-      EXPECT_FALSE(SetOf("valueControls", ofType, 0, 0ms)) << type << " was refused but reached the vehicle";
-    } else {
-      EXPECT_EQ(replies[i].status, 500u) << type << ": " << replies[i].body;
-      EXPECT_EQ(replies[i].body, kInternalError) << type;
-      EXPECT_TRUE(SetOf("valueControls", ofType, 0)) << type << " was answered but never reached the vehicle";
-    }
-  }
+  ExpectRefusedOrBackedByItsWrite(controls, OneResponseEach(clients, *gateway_), [](const auto& reply) {
+    return reply.status == 500u && reply.body == kInternalError;
+  });
   EXPECT_LE(SetRequests("valueControls", signalled).size(), 1u) << "writes started after the signal";
 }
 
