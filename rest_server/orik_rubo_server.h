@@ -209,7 +209,8 @@ class ORIKRuboServer : public ORIKRuboServerInterface {
   void SetFields_Views(const std::shared_ptr<ViewObject>& view, const std::string& content,
                        const ara::core::Optional<std::string>& visibility, bool add);
   // Update_Views once its values are known to be the latest: shows, hides or changes the type's view.
-  void ShowOrHideView(const std::string& viewType, bool isBcam, const ara::core::Optional<std::string>& content,
+  void ShowOrHideView(rubo::server::RuboServer& server, const std::string& viewType, bool isBcam,
+                      const ara::core::Optional<std::string>& content,
                       const ara::core::Optional<std::string>& visibility);
   // The view element of the view map under `key`; null when none.
   std::shared_ptr<ViewObject> MappedView(std::string_view key) const;

@@ -200,7 +200,7 @@ void ORIKRuboServer::Update_Views(const Optional<std::string>& type, const Optio
       }
     }
   }
-  ShowOrHideView(viewType, isBcam, content, shownVisibility);
+  ShowOrHideView(*server, viewType, isBcam, content, shownVisibility);
   if (arrived) {
     for (const auto& view : ofType) {
       view->NoteValueTime("content", *arrived);
@@ -209,12 +209,8 @@ void ORIKRuboServer::Update_Views(const Optional<std::string>& type, const Optio
   }
 }
 
-void ORIKRuboServer::ShowOrHideView(const std::string& viewType, bool isBcam, const Optional<std::string>& content,
-                                    const Optional<std::string>& visibility) {
-  const auto server = m_server;
-  if (!server) {
-    return;
-  }
+void ORIKRuboServer::ShowOrHideView(rubo::server::RuboServer& server, const std::string& viewType, bool isBcam,
+                                    const Optional<std::string>& content, const Optional<std::string>& visibility) {
   const bool hide =
       !content.has_value() || *content == "nothing" || (visibility.has_value() && *visibility == "noView");
   const auto show = [&](const std::shared_ptr<ViewObject>& view) {
@@ -223,7 +219,7 @@ void ORIKRuboServer::ShowOrHideView(const std::string& viewType, bool isBcam, co
     }
   };
 
-  const auto shown = FindInCollection<ViewObject>(server->GetChargingManagementCoreViews(), viewType);
+  const auto shown = FindInCollection<ViewObject>(server.GetChargingManagementCoreViews(), viewType);
   if (!shown) {
     if (hide) {
       return;
@@ -236,7 +232,7 @@ void ORIKRuboServer::ShowOrHideView(const std::string& viewType, bool isBcam, co
     return;
   }
   if (hide) {
-    server->Remove(shown);
+    server.Remove(shown);
     return;
   }
   // The two bcam screens are one view type with two elements: switching the content means
@@ -244,7 +240,7 @@ void ORIKRuboServer::ShowOrHideView(const std::string& viewType, bool isBcam, co
   if (isBcam && IsBcamContent(*content)) {
     const std::string current = shown->GetContent();
     if (IsBcamContent(current) && current != *content) {
-      server->Remove(shown);
+      server.Remove(shown);
       show(MappedView(*content));
       return;
     }

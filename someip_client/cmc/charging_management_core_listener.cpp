@@ -12,6 +12,7 @@
 #include "ara/com/exceptions.h"
 #include "interfaces/vehicle_values/vehicle_values.h"
 #include "someip_client/common/bind_weak.h"
+#include "someip_client/common/sample_arrivals.h"
 #include "someip_client/interfaces/cmc_fields.h"
 
 namespace orik::chargingManagementCoreListener {
@@ -202,15 +203,14 @@ void ChargingManagementCoreListener::HandleNotification() {
     return;
   }
   logger_.LogInfo() << Field::kTexts.countPrefix << samples.size() << "elements in the CachedSamples...";
-  const std::vector<ara::com::ArrivalTime> arrivals = proxyWrapper_->GetCachedArrivals(Field::kResource);
-  const auto handled = std::chrono::steady_clock::now();
+  const auto arrivals =
+      orik::someipClient::SampleArrivals(proxyWrapper_->GetCachedArrivals(Field::kResource), samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (!samples[i]) {
       continue;
     }
-    const auto arrival = arrivals.size() == samples.size() ? arrivals[i] : handled;
     for (const auto& element : *samples[i]) {
-      RelayElement<Field, true>(element, arrival);
+      RelayElement<Field, true>(element, arrivals[i]);
     }
   }
   // Reached only when every sample was relayed: after an exception the samples stay cached and

@@ -2,7 +2,6 @@
 
 #include "ara/log/logging.h"
 
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "ara/com/exceptions.h"
 #include "interfaces/vehicle_values/vehicle_values.h"
 #include "someip_client/common/bind_weak.h"
+#include "someip_client/common/sample_arrivals.h"
 
 namespace orik::routeBasedEnergyContents {
 
@@ -108,11 +108,10 @@ void RouteBasedEnergyContentsListener::OnReceived_TargetSocChargings() {
   }
   logger_.LogInfo() << "[RBEC_Listener][SomeIp -> Rubo] TargetSocChargings notification: There are " << samples.size()
                     << "elements in the CachedSamples...";
-  const std::vector<ara::com::ArrivalTime> arrivals = proxyWrapper_->GetCachedArrivals(kResource);
-  const auto handled = std::chrono::steady_clock::now();
+  const auto arrivals = orik::someipClient::SampleArrivals(proxyWrapper_->GetCachedArrivals(kResource), samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
     if (samples[i]) {
-      RelayTargets(*samples[i], arrivals.size() == samples.size() ? arrivals[i] : handled);
+      RelayTargets(*samples[i], arrivals[i]);
     }
   }
   proxyWrapper_->Cleanup(kResource);

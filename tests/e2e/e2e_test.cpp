@@ -251,6 +251,13 @@ class EndToEnd : public ::testing::Test {
   std::optional<json> Event(const json& subset, std::size_t from = 0) {
     return sim_->WaitForEvent(subset, kBound, from);
   }
+  // Ten writes to the switch control at `path`, each answered by the vehicle.
+  void ExpectWritesAnswered(const std::string& path) {
+    for (int i = 0; i < 10; ++i) {
+      const auto reply = Post(path, {{"switchValue", i % 2 == 0 ? "permanent" : "off"}});
+      EXPECT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
+    }
+  }
   // The index of the first gateway log line from `from` on whose text matches, waited for
   // (bounded); empty when none came.
   std::optional<std::size_t> Logged(std::size_t from, const std::function<bool(const std::string&)>& text) {
@@ -853,10 +860,7 @@ TEST_P(VehicleRestarts, AreOneLossAndWritesAreAnsweredFromTheNewOffer) {
   StartVehicle(json::object());
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(Logged(restarted, [](const std::string& text) { return text == "[Rubo] Will Register services"; }));
-  for (int i = 0; i < 10; ++i) {
-    const auto reply = Post(path, {{"switchValue", i % 2 == 0 ? "permanent" : "off"}});
-    EXPECT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
-  }
+  ExpectWritesAnswered(path);
   ASSERT_TRUE(Event({{"event", "subscription"}, {"fields", {"views"}}, {"subscribed", true}}));
   Notify("valueIndications", json::parse(R"([{"type": "chargingProcessInformationCurrentSoc", "currentValue": 33}])"));
   EXPECT_TRUE(WaitForElement("/ChargingManagementCore/valueIndications", "chargingProcessInformationCurrentSoc",
@@ -917,10 +921,7 @@ TEST_F(EndToEnd, AVehicleRestartedAfterWithdrawingOneServiceIsSeenAndItsOtherSer
   EXPECT_TRUE(Logged(*lost + 1, offered("RouteBasedEnergyContents", true)));
   ASSERT_TRUE(Event({{"event", "subscription"}, {"service", "RouteBasedEnergyContents"}, {"subscribed", true}}));
   ASSERT_TRUE(Logged(killed, [](const std::string& text) { return text == "[Rubo] Will Register services"; }));
-  for (int i = 0; i < 10; ++i) {
-    const auto reply = Post(path, {{"switchValue", i % 2 == 0 ? "permanent" : "off"}});
-    EXPECT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
-  }
+  ExpectWritesAnswered(path);
   Notify("targetSocChargings", json::parse(R"([{"type": "targetSocCharging", "targetSoc": 77}])"));
   EXPECT_TRUE(WaitForElement("/ChargingManagementCore/valueControls", "immediateChargingOptionsNavTargetSoc",
                              [](const json& e) { return e.value("currentValue", 0) == 77; }));
