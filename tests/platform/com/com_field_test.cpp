@@ -50,6 +50,21 @@ class FieldTest : public ComFixture {
   }
 };
 
+// Declared after the locals a test's handlers use: ends the proxy, and with it every run of its
+// handlers, before those locals go. A handler may run once more after the test saw what it
+// waited for (a run that finds its sample already taken by the one before), and it must not
+// find them gone.
+class ProxyEndsFirst {
+ public:
+  explicit ProxyEndsFirst(std::unique_ptr<TestProxy>& proxy) : proxy_(proxy) {}
+  ProxyEndsFirst(const ProxyEndsFirst&) = delete;
+  ProxyEndsFirst& operator=(const ProxyEndsFirst&) = delete;
+  ~ProxyEndsFirst() { proxy_.reset(); }
+
+ private:
+  std::unique_ptr<TestProxy>& proxy_;
+};
+
 TEST_F(FieldTest, ReplyReturnCodesDecideTheFutureOutcome) {
   struct Case {
     std::uint8_t returnCode;
@@ -149,6 +164,7 @@ void CollectAlpha(TestProxy& p, Watched<std::vector<std::uint32_t>>& seen) {
 TEST_F(FieldTest, AMalformedNotificationNeverReachesTheHandler) {
   Watched<std::vector<std::uint32_t>> seen;
   CollectAlpha(*proxy, seen);
+  const ProxyEndsFirst ends(proxy);
   SubscribeAlpha(*proxy, 5);
   provider->Notify(kAlphaEvent, {1, 2, 3});
   NotifyAlpha({4});
@@ -170,6 +186,7 @@ TEST_F(FieldTest, UndecodableNotificationsMakeALineASecondThatCountsTheOthers) {
   ara::com::internal::SetTraceClock(&ManualNow);
   Watched<std::vector<std::uint32_t>> seen;
   CollectAlpha(*proxy, seen);
+  const ProxyEndsFirst ends(proxy);
   SubscribeAlpha(*proxy, 5);
   const auto lines = [&] {
     std::vector<std::string> found;
@@ -211,6 +228,7 @@ TEST_F(FieldTest, UndecodableNotificationsMakeALineASecondThatCountsTheOthers) {
 
 TEST_F(FieldTest, ExceptionsFromAHandlerAreTracedAndTheQueueGoesOn) {
   Watched<int> runs;
+  const ProxyEndsFirst ends(proxy);
   proxy->alpha.SetReceiveHandler([&] {
     proxy->alpha.Update();
     const auto samples = proxy->alpha.GetCachedSamples();
@@ -231,6 +249,7 @@ TEST_F(FieldTest, ExceptionsFromAHandlerAreTracedAndTheQueueGoesOn) {
 TEST_F(FieldTest, SubscriptionsSurviveTheServiceGoingAwayAndComingBack) {
   Watched<std::vector<std::uint32_t>> seen;
   CollectAlpha(*proxy, seen);
+  const ProxyEndsFirst ends(proxy);
   SubscribeAlpha(*proxy, 3);
   NotifyAlpha({1});
   ASSERT_TRUE(seen.WaitFor([](const auto& s) { return s.size() == 1; }));
@@ -350,6 +369,7 @@ TEST_F(FieldTest, OneFieldsHandlerNeverOverlapsItselfWhileOthersRun) {
   Watched<int> betaRuns;
   std::atomic<int> inside{0};
   std::atomic<int> overlaps{0};
+  const ProxyEndsFirst ends(proxy);
   TestProxy* raw = proxy.get();  // `proxy` is empty while its object is being destroyed
   raw->alpha.SetReceiveHandler([&] {
     if (++inside > 1) {
@@ -394,6 +414,7 @@ TEST_F(FieldTest, DestroyingAProxyWaitsForARunningHandler) {
   std::atomic<int> order{0};
   std::atomic<int> handlerDone{0};
   std::atomic<int> proxyGone{0};
+  const ProxyEndsFirst ends(proxy);
   TestProxy* raw = proxy.get();  // `proxy` is empty while its object is being destroyed
   raw->alpha.SetReceiveHandler([&] {
     entered.Open();
@@ -438,6 +459,7 @@ TEST_F(SingleThreadFieldTest, AHandlerWaitingForAnAnswerGetsItWithTheOnlyWorkerB
   provider->SetMethodHandler(kAlphaSet,
                              [](const auto& request, auto responder) { responder.Reply(0, request.payload); });
   Watched<std::string> outcome;
+  const ProxyEndsFirst ends(proxy);
   proxy->beta.SetReceiveHandler([&] {
     proxy->beta.Update();
     auto future = proxy->alpha.Set({5});
