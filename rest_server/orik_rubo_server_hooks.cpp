@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,22 +60,23 @@ bool Contains(const std::vector<std::string>& values, const std::string& value) 
   return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-// A write the vehicle client did not send because the gateway is stopping is answered as the
-// framework answers a write that never started: 503 with Retry-After. True when it was one.
-bool AnsweredAsStopping(const orik::vehicleValues::WriteReceipt& receipt, rubo::ServerReply& reply) {
-  if (!receipt.RefusedForStop()) {
-    return false;
+// Runs a client's write to the vehicle with a receipt open on this thread. Empty when the vehicle
+// client did not send it because the gateway is stopping: it is answered as the framework answers
+// a write that never started, 503 with Retry-After. The values of a write the vehicle answered
+// count as reaching the gateway with that answer: a property that shows a value that reached it
+// later keeps that one.
+template <typename Write>
+std::optional<std::int32_t> WriteWithReceipt(rubo::ServerReply& reply, Write&& write) {
+  const orik::vehicleValues::WriteReceipt receipt;
+  const std::int32_t result = write();
+  if (receipt.RefusedForStop()) {
+    reply.SendServiceUnavailable();
+    return std::nullopt;
   }
-  reply.SendServiceUnavailable();
-  return true;
-}
-
-// The values of an accepted write count as reaching the gateway with the vehicle's answer: a
-// property that shows a value that reached it later keeps that one.
-void DateWrittenValues(const orik::vehicleValues::WriteReceipt& receipt, rubo::ServerReply& reply) {
   if (const auto answered = receipt.Answered()) {
     reply.SetValuesArrived(*answered);
   }
+  return result;
 }
 
 }  // namespace
@@ -220,15 +222,13 @@ bool ORIKRuboServer::ValueControl_PreupdateCallback(const std::weak_ptr<ValueCon
     reply.SendInternalError();
     return false;
   }
-  const orik::vehicleValues::WriteReceipt receipt;
-  const std::int32_t result = ValueControl_POSThandler(body, valueControl);
-  if (AnsweredAsStopping(receipt, reply)) {
+  const auto result = WriteWithReceipt(reply, [&] { return ValueControl_POSThandler(body, valueControl); });
+  if (!result) {
     return false;
   }
-  switch (result) {
+  switch (*result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] ValueControl Success";
-      DateWrittenValues(receipt, reply);
       return true;
     case kPostInvalid:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] ValueControl Invalid range";
@@ -253,15 +253,13 @@ bool ORIKRuboServer::View_PreupdateCallback(const std::weak_ptr<ViewObject>& ele
     reply.SendInternalError();
     return false;
   }
-  const orik::vehicleValues::WriteReceipt receipt;
-  const std::int32_t result = View_POSThandler(body, view);
-  if (AnsweredAsStopping(receipt, reply)) {
+  const auto result = WriteWithReceipt(reply, [&] { return View_POSThandler(body, view); });
+  if (!result) {
     return false;
   }
-  switch (result) {
+  switch (*result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] View Success";
-      DateWrittenValues(receipt, reply);
       return true;
     case kPostInvalid:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] View Invalid params";
@@ -287,15 +285,13 @@ bool ORIKRuboServer::SwitchControl_PreupdateCallback(const std::weak_ptr<SwitchC
     reply.SendInternalError();
     return false;
   }
-  const orik::vehicleValues::WriteReceipt receipt;
-  const std::int32_t result = SwitchControl_POSThandler(body, switchControl);
-  if (AnsweredAsStopping(receipt, reply)) {
+  const auto result = WriteWithReceipt(reply, [&] { return SwitchControl_POSThandler(body, switchControl); });
+  if (!result) {
     return false;
   }
-  switch (result) {
+  switch (*result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] SwitchControl POST successful";
-      DateWrittenValues(receipt, reply);
       return true;
     case kPostInvalid:
       reply.SendError(kOutOfRange, kBadRequest);
@@ -320,15 +316,13 @@ bool ORIKRuboServer::PastErrInfo_PreupdateCallback(const std::weak_ptr<PastError
     reply.SendInternalError();
     return false;
   }
-  const orik::vehicleValues::WriteReceipt receipt;
-  const std::int32_t result = PastErrInfo_POSThandler(body, pastError);
-  if (AnsweredAsStopping(receipt, reply)) {
+  const auto result = WriteWithReceipt(reply, [&] { return PastErrInfo_POSThandler(body, pastError); });
+  if (!result) {
     return false;
   }
-  switch (result) {
+  switch (*result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] PastErrInfo Success";
-      DateWrittenValues(receipt, reply);
       return true;
     case kPostInvalid:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] PastErrInfo confirmedByUser field is missing from the payload.";
@@ -353,12 +347,11 @@ bool ORIKRuboServer::ResetFactory_PreupdateCallback(const rubo::PreUpdateCallbac
     return false;
   }
   // Never applied by the framework: the element changes only when the vehicle reports back.
-  const orik::vehicleValues::WriteReceipt receipt;
-  const std::int32_t result = ResetFactory_POSThandler(body, reset);
-  if (AnsweredAsStopping(receipt, reply)) {
+  const auto result = WriteWithReceipt(reply, [&] { return ResetFactory_POSThandler(body, reset); });
+  if (!result) {
     return false;
   }
-  switch (result) {
+  switch (*result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] ResetToFactory Accepted";
       reply.SendError("Accepted", 202);

@@ -261,19 +261,7 @@ class EndToEnd : public ::testing::Test {
   // The index of the first gateway log line from `from` on whose text matches, waited for
   // (bounded); empty when none came.
   std::optional<std::size_t> Logged(std::size_t from, const std::function<bool(const std::string&)>& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    for (bool last = false;; last = gateway_->WaitForExit(0ms).has_value()) {
-      const auto logs = gateway_->Logs();
-      for (std::size_t i = from; i < logs.size(); ++i) {
-        if (text(logs[i].text)) {
-          return i;
-        }
-      }
-      if (last || std::chrono::steady_clock::now() >= deadline) {
-        return std::nullopt;
-      }
-      gateway_->WaitForLog([](const LogLine&) { return false; }, 50ms);  // the next lines, or a short while
-    }
+    return gateway_->WaitForLogLine([&](const LogLine& line) { return text(line.text); }, kBound, from);
   }
   bool Send(const json& command) { return sim_->Send(command); }
   // Sends a notify and waits until the simulator has sent it.
@@ -329,8 +317,6 @@ class EndToEnd : public ::testing::Test {
     return found;
   }
 
-  // Waits until the gateway has taken in a client's write to each of these value controls: it
-  // has checked it and is about to queue for the vehicle.
   // After a stop signal: each client's write was refused (503 with Retry-After, and its type never
   // reached the vehicle) or ended with an outcome `ended` accepts and was written to the vehicle.
   void ExpectRefusedOrBackedByItsWrite(const std::vector<std::pair<std::string, std::string>>& controls,
@@ -348,6 +334,8 @@ class EndToEnd : public ::testing::Test {
       }
     }
   }
+  // Waits until the gateway has taken in a client's write to each of these value controls: it
+  // has checked it and is about to queue for the vehicle.
   void WaitUntilWaitingInside(const std::vector<std::pair<std::string, std::string>>& controls) {
     for (const auto& control : controls) {
       const std::string checked = "[Rubo][Rubo -> SomeIp] {Type - Value - SpecialState} : {" + control.first + " - ";

@@ -160,18 +160,13 @@ bool SimProcess::Matches(const nlohmann::json& event, const nlohmann::json& subs
 
 std::optional<nlohmann::json> SimProcess::WaitForEvent(const nlohmann::json& subset, std::chrono::milliseconds timeout,
                                                        std::size_t from) const {
-  std::unique_lock lock(mutex_);
-  std::optional<nlohmann::json> found;
-  changed_.wait_for(lock, timeout, [&] {
-    for (std::size_t i = from; i < events_.size(); ++i) {
-      if (Matches(events_[i], subset)) {
-        found = events_[i];
-        return true;
-      }
-    }
-    return stdoutClosed_;
-  });
-  return found;
+  const auto index =
+      WaitForEventWhere([&](const nlohmann::json& event) { return Matches(event, subset); }, timeout, from);
+  if (!index) {
+    return std::nullopt;
+  }
+  std::lock_guard lock(mutex_);  // events are only ever added
+  return events_[*index];
 }
 
 std::optional<std::size_t> SimProcess::WaitForEventWhere(const std::function<bool(const nlohmann::json&)>& predicate,

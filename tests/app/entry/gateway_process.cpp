@@ -206,12 +206,18 @@ std::vector<LogLine> GatewayProcess::Logs() const {
 
 bool GatewayProcess::WaitForLog(const std::function<bool(const LogLine&)>& predicate,
                                 std::chrono::milliseconds timeout) const {
+  return WaitForLogLine(predicate, timeout).has_value();
+}
+
+std::optional<std::size_t> GatewayProcess::WaitForLogLine(const std::function<bool(const LogLine&)>& predicate,
+                                                          std::chrono::milliseconds timeout, std::size_t from) const {
   std::unique_lock lock(mutex_);
-  bool found = false;
+  std::optional<std::size_t> found;
   changed_.wait_for(lock, timeout, [&] {
-    for (const auto& line : ParseLines(stderr_)) {
-      if (predicate(line)) {
-        found = true;
+    const auto lines = ParseLines(stderr_);
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      if (predicate(lines[i])) {
+        found = i;
         return true;
       }
     }

@@ -54,6 +54,10 @@ class GatewayProcess {
   // Waits until `predicate` holds for the log lines so far; false on timeout or when the process
   // has ended without it.
   bool WaitForLog(const std::function<bool(const LogLine&)>& predicate, std::chrono::milliseconds timeout) const;
+  // The index in Logs() of the first line from index `from` on for which `predicate` holds;
+  // nullopt as above.
+  std::optional<std::size_t> WaitForLogLine(const std::function<bool(const LogLine&)>& predicate,
+                                            std::chrono::milliseconds timeout, std::size_t from = 0) const;
 
   // The exit status (0-255), or minus the signal that ended the process; nullopt on timeout.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout) const;

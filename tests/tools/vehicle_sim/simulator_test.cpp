@@ -179,17 +179,17 @@ class SimulatorTest : public ::testing::Test {
     }
     return info.decode(reply->payload);
   }
+  // True when the event has every key of `subset` with its value.
+  static bool Matches(const json& event, const json& subset) {
+    for (const auto& [key, value] : subset.items()) {
+      if (!event.contains(key) || event[key] != value) {
+        return false;
+      }
+    }
+    return true;
+  }
   std::optional<json> Event(const json& subset, std::size_t from = 0) {
-    return events.WaitFor(
-        [&](const json& event) {
-          for (const auto& [key, value] : subset.items()) {
-            if (!event.contains(key) || event[key] != value) {
-              return false;
-            }
-          }
-          return true;
-        },
-        from);
+    return events.WaitFor([&](const json& event) { return Matches(event, subset); }, from);
   }
 
   std::shared_ptr<transport::LocalBus> bus = std::make_shared<transport::LocalBus>();
@@ -501,10 +501,8 @@ class SimulatorAroundAnswer : public SimulatorTest, public ::testing::WithParamI
     const auto all = events.All();
     std::vector<std::ptrdiff_t> positions;
     for (const json& subset : subsets) {
-      const auto it = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(from), all.end(), [&](const json& e) {
-        return std::all_of(subset.items().begin(), subset.items().end(),
-                           [&](const auto& item) { return e.contains(item.key()) && e[item.key()] == item.value(); });
-      });
+      const auto it = std::find_if(all.begin() + static_cast<std::ptrdiff_t>(from), all.end(),
+                                   [&](const json& e) { return Matches(e, subset); });
       positions.push_back(it == all.end() ? -1 : it - all.begin());
     }
     return positions;
