@@ -1003,8 +1003,9 @@ TEST_F(EndToEnd, ANotificationBeforeTheWritesAnswerBringsWhatTheWriteDidNotCarry
   const std::string collection = "/ChargingManagementCore/valueControls";
   const std::string target = "immediateChargingOptionsTargetSoc";
   Start(TargetSocScenario());
+  // The element is there from the start; the vehicle's value of it comes with the subscription.
+  ASSERT_TRUE(WaitForElement(collection, target, [](const json& e) { return e.contains("resolution"); }));
   const json element = Element(collection, target);
-  ASSERT_TRUE(element.is_object());
   const std::string path = element.value("uri", "");
   const int lowest = element.value("minValue", 0);
   const int step = element.value("resolution", 0);
