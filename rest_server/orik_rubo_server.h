@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +23,7 @@
 #include "interfaces/rubo_server/orik_rubo_server_interface.h"
 #include "rest_model/elements/elements.h"
 #include "rest_model/rubo_server.h"
+#include "rubo/base_type.h"
 #include "rubo/server_reply.h"
 #include "rubo/server_xobject.h"
 
@@ -176,6 +179,11 @@ class ORIKRuboServer : public ORIKRuboServerInterface {
                                                std::shared_ptr<rubo::BaseXObject> object,
                                                const ara::rest::ogm::Object& body, rubo::ServerReply& reply);
 
+  // A view type shows one visibility: once the vehicle accepted a client's, the type's other
+  // elements take it too, dated by its answer (`answered`; empty: undated).
+  void ShareWrittenVisibility(const ViewObject& written, const ara::rest::ogm::Object& body,
+                              std::optional<std::chrono::steady_clock::time_point> answered);
+
   // POST handlers: kPostAccepted, kPostInvalid or kPostWriteFailed.
   std::int32_t SwitchControl_POSThandler(const ara::rest::ogm::Object& body,
                                          const std::shared_ptr<SwitchControlObject>& element);
@@ -208,10 +216,23 @@ class ORIKRuboServer : public ORIKRuboServerInterface {
   // With add true the view gets a new identity and path and joins the "views" collection.
   void SetFields_Views(const std::shared_ptr<ViewObject>& view, const std::string& content,
                        const ara::core::Optional<std::string>& visibility, bool add);
-  // Update_Views once its values are known to be the latest: shows, hides or changes the type's view.
-  void ShowOrHideView(rubo::server::RuboServer& server, const std::string& viewType, bool isBcam,
+  // The elements of one view type (the two bcam screens, or the one view of another type), each
+  // held by its update lock. Every path that holds more than one view's lock takes them here, in
+  // one order (the information screen's first), whatever order the "views" collection lists them in.
+  struct LockedViewType {
+    std::vector<std::shared_ptr<ViewObject>> views;
+    std::vector<rubo::BaseType::UpdateLock> locks;
+  };
+  LockedViewType LockViewType(std::string_view viewType) const;
+  // Update_Views once its values are known to be the latest: shows, hides or changes the type's
+  // view; `ofType` are the type's elements, locked.
+  void ShowOrHideView(rubo::server::RuboServer& server, const std::string& viewType,
+                      const std::vector<std::shared_ptr<ViewObject>>& ofType,
                       const ara::core::Optional<std::string>& content,
                       const ara::core::Optional<std::string>& visibility);
+  // The element of `ofType` that the "views" collection shows for the type; null when none.
+  static std::shared_ptr<ViewObject> ShownView(const rubo::server::RuboServer& server, const std::string& viewType,
+                                               const std::vector<std::shared_ptr<ViewObject>>& ofType);
   // The view element of the view map under `key`; null when none.
   std::shared_ptr<ViewObject> MappedView(std::string_view key) const;
   // End of SOME/IP-to-REST updates

@@ -10,6 +10,7 @@
 #include "ara/rest/ogm.h"
 #include "interfaces/vehicle_values/vehicle_values.h"
 #include "rest_server/orik_rubo_server.h"
+#include "rest_server/orik_rubo_server_updates_support.h"
 
 namespace orik::ruboServer {
 namespace {
@@ -260,6 +261,7 @@ bool ORIKRuboServer::View_PreupdateCallback(const std::weak_ptr<ViewObject>& ele
   switch (*result) {
     case kPostAccepted:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] View Success";
+      ShareWrittenVisibility(*view, body, reply.ValuesArrived());
       return true;
     case kPostInvalid:
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] View Invalid params";
@@ -270,6 +272,26 @@ bool ORIKRuboServer::View_PreupdateCallback(const std::weak_ptr<ViewObject>& ele
       m_logger.LogInfo() << "[Rubo][Rubo -> SomeIp] View Internal error";
       reply.SendInternalError();
       return false;
+  }
+}
+
+void ORIKRuboServer::ShareWrittenVisibility(const ViewObject& written, const ogm::Object& body,
+                                            std::optional<std::chrono::steady_clock::time_point> answered) {
+  const auto visibility = TextOf(body, "visibility");
+  if (!visibility) {
+    return;
+  }
+  // The framework applies the body to the element the client wrote and answers with that element.
+  // But a views update may have switched the bcam screen while the write was on its way, or may
+  // switch it before the body is applied; the screen shown must show the written visibility all
+  // the same, unless it shows one that reached the gateway later. So the type's other screen takes
+  // it now, dated by the answer as the written one will be: an update older than the answer that
+  // switches screens later carries it over, as it carries over any visibility newer than its own.
+  const LockedViewType ofType = LockViewType(TypeOf(written.GetOGM()));
+  for (const auto& view : ofType.views) {
+    if (view.get() != &written) {
+      updates::PropertyWriter(*view, answered).Listed(*view, "visibility", visibility);
+    }
   }
 }
 

@@ -162,8 +162,7 @@ void ORIKRuboServer::Update_Views(const Optional<std::string>& type, const Optio
     return;
   }
   const std::string& viewType = type.value();
-  const bool isBcam = viewType == "bcamScreen";
-  if (!isBcam && viewType != "popup" && viewType != "itSystemScreen") {
+  if (viewType != "bcamScreen" && viewType != "popup" && viewType != "itSystemScreen") {
     return;
   }
   // What a view type shows is one value (its content, which decides whether it is shown at all,
@@ -171,27 +170,17 @@ void ORIKRuboServer::Update_Views(const Optional<std::string>& type, const Optio
   // type. Their dates are kept on every element of the type, and the elements stay locked for
   // the whole update, so that a client's write of one is applied before or after it, never
   // between its look at the dates and its change.
-  std::vector<std::shared_ptr<ViewObject>> ofType;
-  for (const std::string_view key : isBcam ? std::vector<std::string_view>{kBcamInformation, kBcamInitialInformation}
-                                           : std::vector<std::string_view>{viewType}) {
-    if (auto view = MappedView(key)) {
-      ofType.push_back(std::move(view));
-    }
-  }
-  std::vector<rubo::BaseType::UpdateLock> held;
-  for (const auto& view : ofType) {
-    held.push_back(view->LockForUpdate());
-  }
+  const LockedViewType ofType = LockViewType(viewType);
   Optional<std::string> shownVisibility = visibility;
   const auto arrived = orik::vehicleValues::Arrival::Current();
   if (arrived) {
-    for (const auto& view : ofType) {
+    for (const auto& view : ofType.views) {
       if (view->ShowsLaterValue("content", *arrived)) {
         return;  // the type shows what the vehicle reported later
       }
     }
     // A client's write of the visibility that the vehicle answered later than this value came.
-    for (const auto& view : ofType) {
+    for (const auto& view : ofType.views) {
       if (view->ShowsLaterValue("visibility", *arrived)) {
         shownVisibility = view->HasField("visibility")
                               ? Optional<std::string>(view->GetFieldValue<ara::rest::ogm::String>("visibility"))
@@ -200,17 +189,32 @@ void ORIKRuboServer::Update_Views(const Optional<std::string>& type, const Optio
       }
     }
   }
-  ShowOrHideView(*server, viewType, isBcam, content, shownVisibility);
+  ShowOrHideView(*server, viewType, ofType.views, content, shownVisibility);
   if (arrived) {
-    for (const auto& view : ofType) {
+    for (const auto& view : ofType.views) {
       view->NoteValueTime("content", *arrived);
       view->NoteValueTime("visibility", *arrived);
     }
   }
 }
 
-void ORIKRuboServer::ShowOrHideView(rubo::server::RuboServer& server, const std::string& viewType, bool isBcam,
+ORIKRuboServer::LockedViewType ORIKRuboServer::LockViewType(std::string_view viewType) const {
+  LockedViewType ofType;
+  for (const std::string_view key : viewType == "bcamScreen"
+                                        ? std::vector<std::string_view>{kBcamInformation, kBcamInitialInformation}
+                                        : std::vector<std::string_view>{viewType}) {
+    if (auto view = MappedView(key)) {
+      ofType.locks.push_back(view->LockForUpdate());
+      ofType.views.push_back(std::move(view));
+    }
+  }
+  return ofType;
+}
+
+void ORIKRuboServer::ShowOrHideView(rubo::server::RuboServer& server, const std::string& viewType,
+                                    const std::vector<std::shared_ptr<ViewObject>>& ofType,
                                     const Optional<std::string>& content, const Optional<std::string>& visibility) {
+  const bool isBcam = viewType == "bcamScreen";
   const bool hide =
       !content.has_value() || *content == "nothing" || (visibility.has_value() && *visibility == "noView");
   const auto show = [&](const std::shared_ptr<ViewObject>& view) {
@@ -219,7 +223,7 @@ void ORIKRuboServer::ShowOrHideView(rubo::server::RuboServer& server, const std:
     }
   };
 
-  const auto shown = FindInCollection<ViewObject>(server.GetChargingManagementCoreViews(), viewType);
+  const auto shown = ShownView(server, viewType, ofType);
   if (!shown) {
     if (hide) {
       return;
@@ -246,6 +250,27 @@ void ORIKRuboServer::ShowOrHideView(rubo::server::RuboServer& server, const std:
     }
   }
   SetFields_Views(shown, *content, visibility, false);
+}
+
+std::shared_ptr<ORIKRuboServer::ViewObject> ORIKRuboServer::ShownView(
+    const rubo::server::RuboServer& server, const std::string& viewType,
+    const std::vector<std::shared_ptr<ViewObject>>& ofType) {
+  const auto views = server.GetChargingManagementCoreViews();
+  if (!views) {
+    return nullptr;
+  }
+  // Only the view map's elements ever join the collection, so the view shown of a type is one of
+  // the type's own elements, whose locks the caller holds. Looking for it among them alone reads
+  // no other view: another views update may hold that one's lock while it looks for its own type,
+  // in whatever order the collection lists the two.
+  for (const auto& element : views->GetElements()) {
+    for (const auto& view : ofType) {
+      if (element.get() == view.get() && rubo::server::GetTextOrEmpty(*view, "type") == viewType) {
+        return view;
+      }
+    }
+  }
+  return nullptr;
 }
 
 std::shared_ptr<ORIKRuboServer::ViewObject> ORIKRuboServer::MappedView(std::string_view key) const {

@@ -60,8 +60,10 @@ rubo::server::ValueList ToValueList(const std::vector<std::string>& texts);
 // keeps it, and each property the update sets or removes is dated with the update.
 class PropertyWriter {
  public:
-  explicit PropertyWriter(rubo::BaseType& element)
-      : element_(element), update_(element.LockForUpdate()), arrived_(orik::vehicleValues::Arrival::Current()) {}
+  explicit PropertyWriter(rubo::BaseType& element) : PropertyWriter(element, orik::vehicleValues::Arrival::Current()) {}
+  // Values that reached the gateway at `arrived` (empty: undated), whatever scope is open.
+  PropertyWriter(rubo::BaseType& element, std::optional<orik::vehicleValues::Time> arrived)
+      : element_(element), update_(element.LockForUpdate()), arrived_(arrived) {}
 
   const std::string& Current() const noexcept { return current_; }
 

@@ -1057,6 +1057,56 @@ TEST_F(EndToEnd, ANotificationAfterTheWritesAnswerIsNeverReplacedByTheWrittenVal
   }
 }
 
+// The vehicle answers a client's visibility of the bcam screen shown and switches to the other
+// screen with a visibility of its own, notifying that just before or just after its answer. The
+// answer reached the gateway after a notification sent before it and before one sent after it:
+// the screen shown then shows the posted visibility in the first case and the vehicle's in the
+// second, while each reply shows the screen the client wrote. The gateway holds each write
+// between its answer and its application, so that the notification after the answer mostly
+// lands in between.
+struct AroundTheAnswer {
+  const char* notify;
+  bool postedShows;
+  friend void PrintTo(const AroundTheAnswer& around, std::ostream* out) { *out << around.notify << " the answer"; }
+};
+
+class BcamSwitchAroundTheAnswer : public EndToEnd, public ::testing::WithParamInterface<AroundTheAnswer> {};
+
+TEST_P(BcamSwitchAroundTheAnswer, TheScreenShownShowsTheVisibilityThatReachedTheGatewayLast) {
+  const std::string views = "/ChargingManagementCore/views";
+  const std::string information = "bcamInformationScreen";
+  const std::string initial = "bcamInitialInformationScreen";
+  testSwitches_ = {{"ORIK_TEST_HOLD_BEFORE_APPLY_MS", "300"}};
+  Start();
+  Notify("views", {{{"type", "bcamScreen"}, {"content", information}, {"visibility", "requestedViewVisible"}}});
+  ASSERT_TRUE(
+      WaitForElement(views, "bcamScreen", [&](const json& e) { return e.value("content", "") == information; }));
+  std::string screen = information;
+  for (int i = 0; i < 10; ++i) {
+    const std::string other = screen == information ? initial : information;
+    const std::string posted = i % 2 == 0 ? "newRequest" : "requestedViewVisible";
+    Answer("views",
+           {{"notify", GetParam().notify},
+            {"with", {{{"type", "bcamScreen"}, {"content", other}, {"visibility", "requestedViewObstructed"}}}}});
+    ASSERT_FALSE(HasFatalFailure());
+    const auto reply = Post(PathOf(views, "bcamScreen"), {{"visibility", posted}});
+    ASSERT_EQ(reply.status, 200u) << "write " << i << ": " << reply.body;
+    EXPECT_EQ(reply.Json().value("content", ""), screen) << "write " << i;
+    // The switch comes with the notification; the visibility it shows is settled by then.
+    ASSERT_TRUE(WaitForElement(views, "bcamScreen", [&](const json& e) { return e.value("content", "") == other; }))
+        << "write " << i;
+    const auto shown = Elements(views);
+    ASSERT_EQ(shown.size(), 1u) << shown.dump();
+    EXPECT_EQ(shown[0].value("visibility", ""), GetParam().postedShows ? posted : "requestedViewObstructed")
+        << "write " << i << " of " << posted << " on " << screen << ": " << shown.dump();
+    screen = other;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicle, BcamSwitchAroundTheAnswer,
+                         ::testing::Values(AroundTheAnswer{"before", true}, AroundTheAnswer{"after", false}),
+                         [](const auto& info) { return std::string(info.param.notify) + "TheAnswer"; });
+
 // ---- stopping under traffic
 
 TEST_F(EndToEnd, SigtermUnderTrafficStopsCleanly) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interfaces/vehicle_values/vehicle_values.h"
+#include "seam/hold_points.h"
 #include "tests/rest_server/rest_server_fixture.h"
 
 namespace orik::ruboServer::test {
@@ -213,6 +214,79 @@ TEST_F(ViewArrivalOrderTest, AWrittenVisibilityStaysOverAnOlderVehicleValue) {
   FromVehicle(30, "popup", "chargingInformationScreen", "noView");
   EXPECT_THAT(Shown(), ::testing::IsEmpty());
 }
+
+// A client writes the visibility of the bcam screen shown while the vehicle switches to the other
+// screen. The write is answered at 20 ms; the switch's notification reached the gateway at
+// `notifiedMs` and is handled at one of three moments of the write. Whichever screen the client
+// wrote, the screen shown shows the visibility that reached the gateway last.
+struct BcamSwitch {
+  enum class Handled : std::uint8_t { kWhileTheWriteIsOnItsWay, kBeforeTheBodyIsApplied, kAfterTheWrite };
+  const char* name;
+  Handled handled;
+  int notifiedMs;
+  const char* shownVisibility;
+  friend void PrintTo(const BcamSwitch& story, std::ostream* out) { *out << story.name; }
+};
+
+class BcamSwitchTest : public ViewArrivalOrderTest, public ::testing::WithParamInterface<BcamSwitch> {
+ protected:
+  void TearDown() override {
+    platform::seam::SetHoldHook(nullptr);
+    ViewArrivalOrderTest::TearDown();
+  }
+};
+
+TEST_P(BcamSwitchTest, TheScreenShownShowsTheVisibilityThatReachedTheGatewayLast) {
+  using Handled = BcamSwitch::Handled;
+  const BcamSwitch& story = GetParam();
+  Start();
+  FromVehicle(5, "bcamScreen", "bcamInformationScreen", "requestedViewVisible");
+  const std::string written = Elements("/ChargingManagementCore/views").at(0).value("uri", "");
+  const auto notify = [&] {
+    FromVehicle(story.notifiedMs, "bcamScreen", "bcamInitialInformationScreen", "requestedViewObstructed");
+  };
+  fake_->SetBeforeWrite([&](const std::string&) {
+    WriteReceipt::NoteAnswered(start_ + std::chrono::milliseconds(20));
+    if (story.handled == Handled::kWhileTheWriteIsOnItsWay) {
+      notify();
+    }
+  });
+  if (story.handled == Handled::kBeforeTheBodyIsApplied) {
+    platform::seam::SetHoldHook([&](platform::seam::HoldPoint) { notify(); });
+  }
+  const auto reply = Post(written, R"({"visibility": "newRequest"})");
+  platform::seam::SetHoldHook(nullptr);
+  if (story.handled == Handled::kAfterTheWrite) {
+    notify();
+  }
+  ASSERT_EQ(reply.status, 200u) << reply.body;
+  // The reply shows the element the client wrote, even when it is no longer shown; with the
+  // posted visibility when nothing later came before the body was applied.
+  const Json answered = Json::parse(reply.body, nullptr, false);
+  EXPECT_EQ(answered.value("content", ""), "bcamInformationScreen") << reply.body;
+  if (story.notifiedMs < 20 || story.handled == Handled::kAfterTheWrite) {
+    EXPECT_EQ(answered.value("visibility", ""), "newRequest") << reply.body;
+  }
+  EXPECT_THAT(Shown(),
+              ::testing::ElementsAre(std::string("bcamScreen:bcamInitialInformationScreen:") + story.shownVisibility));
+  EXPECT_EQ(client_->Get(written).status, 404u) << "the switch took the written screen out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stories, BcamSwitchTest,
+    ::testing::Values(BcamSwitch{"NotifiedBeforeTheAnswerHandledWhileTheWriteIsOnItsWay",
+                                 BcamSwitch::Handled::kWhileTheWriteIsOnItsWay, 10, "newRequest"},
+                      BcamSwitch{"NotifiedBeforeTheAnswerHandledBeforeTheBodyIsApplied",
+                                 BcamSwitch::Handled::kBeforeTheBodyIsApplied, 10, "newRequest"},
+                      BcamSwitch{"NotifiedBeforeTheAnswerHandledAfterTheWrite", BcamSwitch::Handled::kAfterTheWrite, 10,
+                                 "newRequest"},
+                      BcamSwitch{"NotifiedAfterTheAnswerHandledWhileTheWriteIsOnItsWay",
+                                 BcamSwitch::Handled::kWhileTheWriteIsOnItsWay, 30, "requestedViewObstructed"},
+                      BcamSwitch{"NotifiedAfterTheAnswerHandledBeforeTheBodyIsApplied",
+                                 BcamSwitch::Handled::kBeforeTheBodyIsApplied, 30, "requestedViewObstructed"},
+                      BcamSwitch{"NotifiedAfterTheAnswerHandledAfterTheWrite", BcamSwitch::Handled::kAfterTheWrite, 30,
+                                 "requestedViewObstructed"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orik::ruboServer::test

@@ -1,11 +1,15 @@
 // Updates of one element while clients read and write it; run under the thread sanitizer this
 // shows the updates need no more locking than they take. Every loop is bounded.
 
+#include <gmock/gmock.h>
+
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "interfaces/vehicle_values/vehicle_values.h"
 #include "tests/rest_server/updates_test_support.h"
 
 namespace orik::ruboServer::test {
@@ -104,6 +108,72 @@ TEST_F(UpdatesTest, UpdatesOfOneElementRunAlongsideRequests) {
           << position << suffix;
     }
   }
+}
+
+// A view hidden and shown again joins the "views" collection at its end, so the collection lists
+// the views in ever new orders, while clients write the views shown. The views updates run one at
+// a time, as the mediator runs them. Under the thread sanitizer this shows that views are locked
+// in one order, whatever order the collection lists them in.
+TEST_F(UpdatesTest, ViewsAreLockedInOneOrderWhateverOrderTheCollectionListsThem) {
+  Start();
+  struct Step {
+    const char* type;
+    const char* content;
+  };
+  // Each round ends with every type shown, each time in another order.
+  const std::vector<Step> steps = {{"popup", "chargingInformationScreen"},
+                                   {"bcamScreen", "bcamInformationScreen"},
+                                   {"itSystemScreen", "itSystemPeInformationScreen"},
+                                   {"popup", "nothing"},
+                                   {"popup", "chargingInformationScreen"},
+                                   {"bcamScreen", "bcamInitialInformationScreen"},
+                                   {"itSystemScreen", "nothing"},
+                                   {"bcamScreen", "nothing"},
+                                   {"itSystemScreen", "itSystemPeInformationScreen"},
+                                   {"bcamScreen", "bcamInformationScreen"}};
+  // Writes are answered now, so that they are dated as the vehicle client dates them.
+  fake_->SetBeforeWrite(
+      [](const std::string&) { orik::vehicleValues::WriteReceipt::NoteAnswered(std::chrono::steady_clock::now()); });
+  const std::uint16_t port = root_->GetPort();
+  std::atomic<bool> updating{true};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int round = 0; round < kRounds / 5; ++round) {
+      for (const auto& step : steps) {
+        const orik::vehicleValues::Arrival dated(std::chrono::steady_clock::now());
+        app_->Update_Views(step.type, step.content, round % 2 == 0 ? "requestedViewVisible" : "newRequest");
+      }
+    }
+    updating = false;
+  });
+  std::atomic<int> failedReads{0};
+  for (int clients = 0; clients < 2; ++clients) {
+    threads.emplace_back([&] {
+      rubo::testing::HttpTestClient client(port, "127.0.0.1");
+      for (int i = 0; i < kRounds && updating; ++i) {
+        const auto views = client.Get("/ChargingManagementCore/views");
+        const Json parsed = Json::parse(views.body, nullptr, false);
+        if (views.status != 200 || !parsed.contains("elements")) {
+          ++failedReads;
+          continue;
+        }
+        for (const auto& view : parsed["elements"]) {
+          client.Post(view.value("uri", ""), R"({"visibility": "requestedViewObstructed"})");
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(failedReads.load(), 0);
+  std::vector<std::string> shown;
+  for (const auto& view : Elements("/ChargingManagementCore/views")) {
+    shown.push_back(view.value("type", "") + ":" + view.value("content", ""));
+  }
+  EXPECT_THAT(shown, ::testing::UnorderedElementsAre("popup:chargingInformationScreen",
+                                                     "itSystemScreen:itSystemPeInformationScreen",
+                                                     "bcamScreen:bcamInformationScreen"));
 }
 
 }  // namespace
