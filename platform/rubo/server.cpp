@@ -1,6 +1,7 @@
 #include "rubo/server.h"
 
 #include "rubo/detail/config.h"
+#include "rubo/detail/http_connection.h"
 #include "rubo/detail/http_server.h"
 #include "rubo/detail/logger.h"
 #include "seam/liveness.h"

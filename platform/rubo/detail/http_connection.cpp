@@ -72,7 +72,19 @@ void AppendNumber(std::uint64_t value, std::string& out) {
   out.append(buffer, result.ptr);
 }
 
+// Set from a signal handler: a lock-free word, read by the lanes and the workers.
+std::atomic<bool> stopSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 }  // namespace
+
+void NoteStopSignal() noexcept {
+  stopSignalled.store(true);
+}
+
+bool StopSignalled() noexcept {
+  return stopSignalled.load();
+}
 
 HttpConnection::HttpConnection(const Limits& limits, RequestHandler& handler, const std::atomic<bool>& stopping)
     : handler_(handler), stopping_(stopping), retryAfterSeconds_(limits.retryAfterSeconds), parser_(limits) {}
@@ -185,10 +197,11 @@ HttpConnection::Action HttpConnection::Fail(std::uint16_t status, const char* te
 }
 
 HttpConnection::Action HttpConnection::Respond(bool keepAlive) {
-  // Once the server stops, the connection ends after the requests it has received already; a
-  // request refused because the server is going away ends it at once.
-  const bool keep = keepAlive && !closeAfterWrite_ && !response_.retryLater &&
-                    !(stopping_.load(std::memory_order_relaxed) && begin_ == end_);
+  // Once the server stops, or the process has its stop signal, the connection ends after the
+  // requests it has received already; a request refused because the server is going away ends it
+  // at once.
+  const bool stopping = stopping_.load(std::memory_order_relaxed) || StopSignalled();
+  const bool keep = keepAlive && !closeAfterWrite_ && !response_.retryLater && !(stopping && begin_ == end_);
   closeAfterWrite_ = !keep;
   writeBody_ = parser_.Request().method != Method::kHead;
   BuildHead(keep);

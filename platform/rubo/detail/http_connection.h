@@ -16,6 +16,11 @@ namespace rubo::detail {
 // Reason phrase of a status ("Unknown" for one without).
 const char* ReasonPhrase(std::uint16_t status) noexcept;
 
+// The process is about to stop (safe in a signal handler): from now on no server starts a write,
+// and every connection ends after the requests it has received already.
+void NoteStopSignal() noexcept;
+bool StopSignalled() noexcept;
+
 // The HTTP/1.1 protocol of one connection without the I/O: bytes in, responses out, and what
 // the transport must do next. Requests are answered one after another in order (pipelined
 // ones wait in the input). Everything it buffers is bounded by the Limits: the input by the

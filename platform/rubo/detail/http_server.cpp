@@ -54,10 +54,6 @@ std::chrono::milliseconds SweepPeriod(const Limits& limits) {
   return std::clamp(shortest / 4, std::chrono::milliseconds(5), std::chrono::milliseconds(250));
 }
 
-// Set from a signal handler: a lock-free word, read by the workers.
-std::atomic<bool> stopSignalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
 // Connections waiting to be accepted when the server stops that are still answered (the most a
 // listening socket holds here).
 constexpr std::size_t kMostAnsweredAtStop = 4096;
@@ -512,7 +508,7 @@ class Session : public std::enable_shared_from_this<Session> {
     auto task = [self = shared_from_this()]() mutable {
       // Once the server stops, or the process has its stop signal, a write that has not started
       // never starts: its lane refuses it.
-      const bool ran = !self->server_.IsStopping() && !stopSignalled.load() && self->state_.Slot().Start();
+      const bool ran = !self->server_.IsStopping() && !StopSignalled() && self->state_.Slot().Start();
       if (ran) {
         self->connection_.Handler().RunUpdate(self->connection_.Update(), self->connection_.Output());
       }
@@ -567,10 +563,6 @@ class Session : public std::enable_shared_from_this<Session> {
   bool reading_ = false;  // a read (or a wait for one) is under way
   bool drained_ = false;  // this handler's read found the socket empty
 };
-
-void NoteStopSignal() noexcept {
-  stopSignalled.store(true);
-}
 
 HttpServer::HttpServer(Server& root, HttpConfig config)
     : config_(std::move(config)),

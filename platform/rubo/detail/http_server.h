@@ -27,9 +27,6 @@ namespace rubo::detail {
 class Session;
 struct Lane;
 
-// The process is about to stop (safe in a signal handler): no server starts a write from now on.
-void NoteStopSignal() noexcept;
-
 // HTTP/1.1 transport of one Server. A few I/O threads (lanes), each with its own connections,
 // accept, parse and answer every request; only POSTs that run a pre-update hook go to a
 // bounded worker pool, serialised per element. Every connection is bounded in what it

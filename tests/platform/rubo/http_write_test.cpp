@@ -539,7 +539,8 @@ TEST(StopTest, ConnectionsWaitingToBeAcceptedAreAnswered) {
 
 // The process's stop signal comes before it stops its servers: from the signal on, no write
 // that has not started starts (queued, or arriving later); each is answered 503, and the one
-// that runs is answered. In a process of its own, as the signal is the process's.
+// that runs is answered, its connection ending with it although the server has not begun to
+// stop. In a process of its own, as the signal is the process's.
 void WritesRefusedFromTheStopSignalOn() {
   ServedTree tree(ConfigOf({{"maxQueuedUpdates", 2}}));
   tree.gate.Close();
@@ -559,7 +560,8 @@ void WritesRefusedFromTheStopSignalOn() {
   RawClient later(kServerAddress, tree.Port(), "127.0.0.89");
   const bool laterRefused = later.Send(tree.Post(R"({"mode":"later"})", {}, tree.path2)) && later.Read().status == 503u;
   tree.gate.Open();
-  const bool runningAnswered = running.Read().status == 200u;
+  const auto runningAnswer = running.Read();
+  const bool runningAnswered = runningAnswer.status == 200u && runningAnswer.Header("connection") == "close";
   int refused = 0;
   for (auto& client : waiting) {
     const auto response = client->Read();
