@@ -230,8 +230,8 @@ class ORIKRuboServer : public ORIKRuboServerInterface {
                       const std::vector<std::shared_ptr<ViewObject>>& ofType,
                       const ara::core::Optional<std::string>& content,
                       const ara::core::Optional<std::string>& visibility);
-  // The element of `ofType` that the "views" collection shows for the type; null when none.
-  static std::shared_ptr<ViewObject> ShownView(const rubo::server::RuboServer& server, const std::string& viewType,
+  // The element of `ofType` that the "views" collection shows; null when none.
+  static std::shared_ptr<ViewObject> ShownView(const rubo::server::RuboServer& server,
                                                const std::vector<std::shared_ptr<ViewObject>>& ofType);
   // The view element of the view map under `key`; null when none.
   std::shared_ptr<ViewObject> MappedView(std::string_view key) const;

@@ -9,6 +9,7 @@
 
 #include "ara/rest/ogm.h"
 #include "interfaces/vehicle_values/vehicle_values.h"
+#include "rest_model/elements/element_support.h"
 #include "rest_server/orik_rubo_server.h"
 #include "rest_server/orik_rubo_server_updates_support.h"
 
@@ -287,7 +288,7 @@ void ORIKRuboServer::ShareWrittenVisibility(const ViewObject& written, const ogm
   // the same, unless it shows one that reached the gateway later. So the type's other screen takes
   // it now, dated by the answer as the written one will be: an update older than the answer that
   // switches screens later carries it over, as it carries over any visibility newer than its own.
-  const LockedViewType ofType = LockViewType(TypeOf(written.GetOGM()));
+  const LockedViewType ofType = LockViewType(rubo::server::GetTextOrEmpty(written, "type"));
   for (const auto& view : ofType.views) {
     if (view.get() != &written) {
       updates::PropertyWriter(*view, answered).Listed(*view, "visibility", visibility);

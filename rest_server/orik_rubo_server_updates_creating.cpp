@@ -223,7 +223,7 @@ void ORIKRuboServer::ShowOrHideView(rubo::server::RuboServer& server, const std:
     }
   };
 
-  const auto shown = ShownView(server, viewType, ofType);
+  const auto shown = ShownView(server, ofType);
   if (!shown) {
     if (hide) {
       return;
@@ -253,19 +253,19 @@ void ORIKRuboServer::ShowOrHideView(rubo::server::RuboServer& server, const std:
 }
 
 std::shared_ptr<ORIKRuboServer::ViewObject> ORIKRuboServer::ShownView(
-    const rubo::server::RuboServer& server, const std::string& viewType,
-    const std::vector<std::shared_ptr<ViewObject>>& ofType) {
+    const rubo::server::RuboServer& server, const std::vector<std::shared_ptr<ViewObject>>& ofType) {
   const auto views = server.GetChargingManagementCoreViews();
   if (!views) {
     return nullptr;
   }
-  // Only the view map's elements ever join the collection, so the view shown of a type is one of
-  // the type's own elements, whose locks the caller holds. Looking for it among them alone reads
-  // no other view: another views update may hold that one's lock while it looks for its own type,
-  // in whatever order the collection lists the two.
+  // Only the view map's elements ever join the collection, and their types never change (no
+  // client may write one), so the first view of the type that the collection lists is the first
+  // one of the type's own elements it lists. Matching them by identity reads no other view:
+  // another views update may hold that one's lock while it looks for its own type, in whatever
+  // order the collection lists the two.
   for (const auto& element : views->GetElements()) {
     for (const auto& view : ofType) {
-      if (element.get() == view.get() && rubo::server::GetTextOrEmpty(*view, "type") == viewType) {
+      if (element.get() == view.get()) {
         return view;
       }
     }

@@ -255,7 +255,6 @@ TEST_P(BcamSwitchTest, TheScreenShownShowsTheVisibilityThatReachedTheGatewayLast
     platform::seam::SetHoldHook([&](platform::seam::HoldPoint) { notify(); });
   }
   const auto reply = Post(written, R"({"visibility": "newRequest"})");
-  platform::seam::SetHoldHook(nullptr);
   if (story.handled == Handled::kAfterTheWrite) {
     notify();
   }
