@@ -149,6 +149,11 @@ void CheckResponse(std::string_view head, std::string_view body) {
   }
 }
 
+// The server never stops here, so the connection never looks for input beyond its reads.
+struct NothingArrives final : rubo::detail::ArrivedInput {
+  std::size_t TakeArrived(char*, std::size_t) override { return 0; }
+};
+
 // Runs the bytes through a fresh tree and connection, `step` bytes per read; returns every
 // byte written but interim responses.
 std::string Run(std::string_view input, std::size_t step) {
@@ -156,7 +161,8 @@ std::string Run(std::string_view input, std::size_t step) {
   const auto limits = FuzzLimits();
   rubo::detail::RequestHandler handler(*tree.server);
   const std::atomic<bool> stopping{false};
-  HttpConnection connection(limits, handler, stopping);
+  NothingArrives arrived;
+  HttpConnection connection(limits, handler, stopping, arrived);
   std::string written;
   auto action = connection.Process();
   // Every turn either consumes input or ends a request; the bound only guards the harness.

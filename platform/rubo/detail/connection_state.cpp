@@ -61,8 +61,8 @@ Effect ConnectionState::Protocol(Need need, std::int64_t now) noexcept {
     if (inputEnded_) {
       return Enter(Phase::kClosed, Effect::kClose);  // every request the client sent is answered
     }
-    if (stopped_ && !last) {
-      return Enter(Phase::kLastRequest, Effect::kLookForRequest);  // what is in its socket already, then the end
+    if (stopped_) {
+      return Enter(Phase::kLastRequest, Effect::kAnswerArrived);  // what is in its socket already, then the end
     }
   }
   switch (need) {
@@ -105,6 +105,14 @@ Effect ConnectionState::Protocol(Need need, std::int64_t now) noexcept {
       return Enter(Phase::kLingering, Effect::kLinger);
   }
   return Effect::kNone;
+}
+
+Effect ConnectionState::NothingArrived(bool partial) noexcept {
+  if (partial) {
+    slot_.Release();
+    return Enter(Phase::kLingering, Effect::kRefuseBusy);  // the rest is not waited for
+  }
+  return Enter(Phase::kClosed, Effect::kClose);
 }
 
 Effect ConnectionState::QueueFull(std::int64_t now) noexcept {
@@ -240,9 +248,9 @@ Effect ConnectionState::Stop() noexcept {
     case Phase::kIdle:
     case Phase::kReading:
     case Phase::kLastRequest:
-      // A request already in its socket was sent before the stop: it is answered, then the
-      // connection ends.
-      return Enter(Phase::kLastRequest, Effect::kLookForRequest);
+      // The requests already in its socket were sent before the stop: they are answered, then
+      // the connection ends.
+      return Enter(Phase::kLastRequest, Effect::kAnswerArrived);
     case Phase::kQueued:
       return Refused();
     default:

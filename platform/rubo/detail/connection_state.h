@@ -86,9 +86,10 @@ class SlotState {
 // (the client may have gone, as in kQueued); a reset ends it at once; in any other phase it
 // closes. Timeouts end kIdle, kReading, kLastRequest, kAnswering and kLingering; a request with a
 // worker has none. Stopping: a queued update is taken back and refused (503), unless a worker
-// started it, which runs to its end and is answered; a connection waiting for input answers a
-// request already in its socket (an update refused) and ends; the others end after their
-// responses (kLingering as ever), and queue no further update.
+// started it, which runs to its end and is answered; a connection waiting for input answers the
+// requests that have arrived in its socket (an update refused, a request only partly there too)
+// and ends; the others end after their responses and those of the requests that have arrived
+// behind them (kLingering as ever), and queue no further update.
 //
 // The protocol (HttpConnection) moves it between kIdle, kReading, kAnswering, kQueued and
 // kLingering (see Need); a worker moves kQueued to kRunning on the slot word, which the lane
@@ -118,6 +119,8 @@ class ConnectionState {
     kAnswerUpdate,    // the update ran: the protocol's response to it
     kFinish,          // read no more: the requests received are answered, then the connection ends
     kLookForRequest,  // (its slot was taken while idle) answer a request already in its socket
+    kAnswerArrived,   // (the server stops while it waits for input) answer every request that has
+                      // arrived in its socket, then end
     kRefuseBusy,      // 503 with Retry-After, then linger
     kRefuseUpdate,    // take the queued update back, then as kRefuseBusy
     kDropUpdate,      // its client left before its update started: take it back, log, close
@@ -143,6 +146,9 @@ class ConnectionState {
   }
 
   Effect Protocol(Need need, std::int64_t now) noexcept;
+  // (kLastRequest) Its socket holds nothing more: a request it has only part of is refused, else
+  // the connection ends.
+  Effect NothingArrived(bool partial) noexcept;
   // The element's queue was full (or stopping): the update was not queued and never runs.
   Effect QueueFull(std::int64_t now) noexcept;
   // A read brought bytes.

@@ -86,8 +86,13 @@ bool StopSignalled() noexcept {
   return stopSignalled.load();
 }
 
-HttpConnection::HttpConnection(const Limits& limits, RequestHandler& handler, const std::atomic<bool>& stopping)
-    : handler_(handler), stopping_(stopping), retryAfterSeconds_(limits.retryAfterSeconds), parser_(limits) {}
+HttpConnection::HttpConnection(const Limits& limits, RequestHandler& handler, const std::atomic<bool>& stopping,
+                               ArrivedInput& arrived)
+    : handler_(handler),
+      stopping_(stopping),
+      arrived_(arrived),
+      retryAfterSeconds_(limits.retryAfterSeconds),
+      parser_(limits) {}
 
 char* HttpConnection::ReadArea() {
   if (begin_ == end_) {
@@ -198,10 +203,14 @@ HttpConnection::Action HttpConnection::Fail(std::uint16_t status, const char* te
 
 HttpConnection::Action HttpConnection::Respond(bool keepAlive) {
   // Once the server stops, or the process has its stop signal, the connection ends after the
-  // requests it has received already; a request refused because the server is going away ends it
-  // at once.
-  const bool stopping = stopping_.load(std::memory_order_relaxed) || StopSignalled();
-  const bool keep = keepAlive && !closeAfterWrite_ && !response_.retryLater && !(stopping && begin_ == end_);
+  // requests that have reached it, those still in its socket included; a request refused because
+  // the server is going away ends it at once.
+  bool keep = keepAlive && !closeAfterWrite_ && !response_.retryLater;
+  if (keep && begin_ == end_ && (stopping_.load(std::memory_order_relaxed) || StopSignalled())) {
+    char* area = ReadArea();
+    Received(arrived_.TakeArrived(area, ReadAreaSize()));
+    keep = begin_ != end_;
+  }
   closeAfterWrite_ = !keep;
   writeBody_ = parser_.Request().method != Method::kHead;
   BuildHead(keep);

@@ -21,10 +21,25 @@ const char* ReasonPhrase(std::uint16_t status) noexcept;
 void NoteStopSignal() noexcept;
 bool StopSignalled() noexcept;
 
+// What has arrived from the client and not been read yet, taken without waiting: the bytes put
+// into `area` (0 when none are there). The transport's, so that the protocol can tell at the stop
+// whether a client sent further requests before its answer goes out.
+class ArrivedInput {
+ public:
+  virtual std::size_t TakeArrived(char* area, std::size_t size) = 0;
+
+ protected:
+  ~ArrivedInput() = default;
+};
+
 // The HTTP/1.1 protocol of one connection without the I/O: bytes in, responses out, and what
 // the transport must do next. Requests are answered one after another in order (pipelined
 // ones wait in the input). Everything it buffers is bounded by the Limits: the input by the
 // header, chunk-line and trailer limits plus one read, the body by the body limit.
+//
+// Once the server stops, or the process has its stop signal, the connection ends with the last
+// request that has reached it: before it answers with no further request in its input, it takes
+// what waits in the socket (one read, so its input stays within the bound above).
 //
 // Used by one thread at a time, but for this: while a worker runs the pending update (Update,
 // Output, Handler), the transport may go on appending input (Feed, InputBytes), which the worker
@@ -43,7 +58,8 @@ class HttpConnection {
 
   static constexpr std::size_t kReadSize = 8 * 1024;
 
-  HttpConnection(const Limits& limits, RequestHandler& handler, const std::atomic<bool>& stopping);
+  HttpConnection(const Limits& limits, RequestHandler& handler, const std::atomic<bool>& stopping,
+                 ArrivedInput& arrived);
 
   // Space for the next read (kReadSize bytes at least), and how much of it was filled.
   char* ReadArea();
@@ -84,6 +100,7 @@ class HttpConnection {
 
   RequestHandler& handler_;
   const std::atomic<bool>& stopping_;
+  ArrivedInput& arrived_;
   const std::uint32_t retryAfterSeconds_;
   RequestParser parser_;
   std::string input_;  // [begin_, end_) received, not consumed; the rest is read space

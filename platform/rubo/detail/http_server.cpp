@@ -19,6 +19,7 @@
 #include "rubo/detail/http_connection.h"
 #include "rubo/detail/logger.h"
 #include "rubo/server.h"
+#include "seam/hold_points.h"
 
 namespace rubo::detail {
 
@@ -66,7 +67,7 @@ std::int64_t Now() {
 
 // One connection on its lane: the socket's reads and writes, timed per phase, carrying out what
 // its ConnectionState says each event leads to.
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public std::enable_shared_from_this<Session>, private ArrivedInput {
  public:
   using Phase = ConnectionState::Phase;
   using Effect = ConnectionState::Effect;
@@ -77,7 +78,7 @@ class Session : public std::enable_shared_from_this<Session> {
         peer_(std::move(peer)),
         lane_(lane),
         server_(server),
-        connection_(server.GetLimits(), server.Handler(), server.StoppingFlag()),
+        connection_(server.GetLimits(), server.Handler(), server.StoppingFlag(), *this),
         state_(Now()) {}
 
   ~Session() {
@@ -96,6 +97,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // The calls below are made on the lane's thread.
   void Start() {
     Guard([this] {
+      started_ = true;
       laneIndex_ = lane_.sessions.size();
       lane_.sessions.push_back(this);
       server_.SweepWhileConnected(lane_);
@@ -103,6 +105,9 @@ class Session : public std::enable_shared_from_this<Session> {
       socket_.set_option(tcp::no_delay(true), ignored);
       socket_.non_blocking(true);  // the session's own reads and writes never block the lane
       Drive(connection_.Process());
+      if (stopBeforeStart_) {
+        Do(state_.Stop());
+      }
     });
   }
 
@@ -120,10 +125,17 @@ class Session : public std::enable_shared_from_this<Session> {
     server_.Unregister(state_.Slot());
   }
 
-  // From Stop: a connection that waits for input is closed now, one with a request in progress
-  // after its response.
+  // From Stop: a connection that waits for input answers what has arrived and ends, one with a
+  // request in progress ends after its response. The start of a connection accepted on this lane
+  // may come after a stop posted from another thread: the stop then waits for it.
   void Stop() noexcept {
-    Guard([this] { Do(state_.Stop()); });
+    Guard([this] {
+      if (!started_) {
+        stopBeforeStart_ = true;
+        return;
+      }
+      Do(state_.Stop());
+    });
   }
 
   // From the sweep.
@@ -133,9 +145,14 @@ class Session : public std::enable_shared_from_this<Session> {
     }
   }
 
-  // Once the accepting thread has given its slot to a newer connection.
+  // Once the accepting thread has given its slot to a newer connection. Before its start, the
+  // start finds its slot taken.
   void Taken() noexcept {
-    Guard([this] { Do(state_.Taken()); });
+    Guard([this] {
+      if (started_) {
+        Do(state_.Taken());
+      }
+    });
   }
 
  private:
@@ -250,10 +267,11 @@ class Session : public std::enable_shared_from_this<Session> {
         return;  // no further read: there is nothing to come
       case Effect::kLookForRequest:
         connection_.EndAfterNextResponse();
+        [[fallthrough]];
+      case Effect::kAnswerArrived:
         if (reading_) {
           // The read may have taken bytes from the socket already: its end decides.
-          error_code ignored;
-          socket_.cancel(ignored);
+          CancelRead();
         } else {
           LookForRequest();
         }
@@ -295,6 +313,16 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     reading_ = true;
+    readCancelled_ = false;
+    if (!drained_ && !state_.ReadsRequests()) {
+      // What comes while a request is with a worker or answered is read by the handler that
+      // takes it, never by a read left pending with it: before an answer at the stop the lane
+      // takes what has arrived (TakeArrived), which must come after every byte taken before.
+      net::post(lane_.context, [self = shared_from_this()] {
+        self->Guard([&] { self->OnReadable(self->readCancelled_ ? net::error::operation_aborted : error_code{}); });
+      });
+      return;
+    }
     if (drained_) {
       // This handler emptied the socket and the lane has not taken its events since: the next
       // bytes come with an event of their own, so the read waits for it rather than first
@@ -305,12 +333,39 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     // Bytes may be there already, their event taken while no read waited: try at once.
-    const bool scratch = !state_.ReadsRequests();
-    const auto buffer = ReadBuffer(scratch);
-    socket_.async_read_some(
-        buffer, [self = shared_from_this(), scratch, size = buffer.size()](const error_code& ec, std::size_t bytes) {
-          self->Guard([&] { self->OnRead(ec, bytes, scratch, size); });
-        });
+    const auto buffer = ReadBuffer(false);
+    readHoldsBytes_ = true;
+    socket_.async_read_some(buffer,
+                            [self = shared_from_this(), size = buffer.size()](const error_code& ec, std::size_t bytes) {
+                              self->readHoldsBytes_ = false;
+                              self->Guard([&] { self->OnRead(ec, bytes, false, size); });
+                            });
+  }
+
+  // Ends the read under way: a read of the socket with operation_aborted (or with what it took
+  // before), one not yet made as aborted.
+  void CancelRead() {
+    readCancelled_ = true;
+    error_code ignored;
+    socket_.cancel(ignored);
+  }
+
+  // The protocol's look into the socket at the stop. No read under way holds bytes then: a
+  // request's answer is decided only once its own read has ended, and what comes while it is
+  // answered is read by the handler that takes it (StartRead).
+  std::size_t TakeArrived(char* area, std::size_t size) override {
+    if (readHoldsBytes_ || !socket_.is_open()) {
+      return 0;
+    }
+    error_code ec;
+    const auto bytes = socket_.read_some(net::buffer(area, size), ec);
+    if (ec) {
+      // Nothing there, or the client's end or reset: this answer is its last, and the next read
+      // finds the end again.
+      return 0;
+    }
+    drained_ = bytes < size;  // a full read may have left more for the next one to try at once
+    return bytes;
   }
 
   net::mutable_buffer ReadBuffer(bool scratch) {
@@ -450,12 +505,13 @@ class Session : public std::enable_shared_from_this<Session> {
     Drive(connection_.Written());
   }
 
-  // Out of its slot while idle: a request already in the socket is read and answered (its
-  // last), else the connection ends.
+  // Out of its slot while idle, or stopping: what has arrived in the socket is read and answered
+  // (as its last request when its slot went), else the connection ends, answering 503 to a
+  // request it has only part of.
   void LookForRequest() {
     error_code ec;
     if (socket_.available(ec) == 0 || ec) {
-      Close();
+      Do(state_.NothingArrived(connection_.GetInputPhase() != HttpConnection::InputPhase::kIdle));
       return;
     }
     StartRead();
@@ -560,8 +616,12 @@ class Session : public std::enable_shared_from_this<Session> {
   SerialByKey::Ticket ticket_ = 0;  // of its queued update
   std::uint64_t lingered_ = 0;
   std::array<char, kScratchBytes> scratch_{};
-  bool reading_ = false;  // a read (or a wait for one) is under way
-  bool drained_ = false;  // this handler's read found the socket empty
+  bool started_ = false;
+  bool stopBeforeStart_ = false;
+  bool reading_ = false;         // a read (or a wait for one) is under way
+  bool readHoldsBytes_ = false;  // the read under way may have taken bytes its handler has yet to get
+  bool readCancelled_ = false;   // the read under way was cancelled
+  bool drained_ = false;         // this handler's read found the socket empty
 };
 
 HttpServer::HttpServer(Server& root, HttpConfig config)
@@ -772,6 +832,7 @@ void HttpServer::OnAccept(tcp::socket socket, Lane& lane) {
       net::post(victimLane.context, [victim = std::move(victim)] { victim->Taken(); });
     }
   }
+  platform::seam::Reach(platform::seam::HoldPoint::kAfterAdmittingAConnection);
   net::post(lane.context, [session = std::move(session)] { session->Start(); });
 }
 
@@ -835,6 +896,15 @@ void HttpServer::Stop(bool join) {
       }
       acceptor_->close(ec);
       acceptRetry_->cancel();
+      // A connection accepted before the close whose handler comes after this one is refused
+      // there: the lanes run until it has run.
+      net::post(lanes_.front()->context, [this] {
+        {
+          std::lock_guard lock(sessionsMutex_);
+          acceptorClosed_ = true;
+        }
+        sessionsChanged_.notify_all();
+      });
     });
   }
   for (auto& session : open) {
@@ -847,9 +917,11 @@ void HttpServer::Stop(bool join) {
   }
   joined_ = true;
   if (started_) {
-    // Requests in progress get their responses, within the grace time.
+    // Requests in progress get their responses, and the connections that were waiting to be
+    // accepted their 503, within the grace time.
     std::unique_lock lock(sessionsMutex_);
-    if (!sessionsChanged_.wait_for(lock, config_.limits.stopGrace, [this] { return slots_.Empty(); })) {
+    if (!sessionsChanged_.wait_for(lock, config_.limits.stopGrace,
+                                   [this] { return slots_.Empty() && acceptorClosed_; })) {
       slots_.ForEach([&open](const std::weak_ptr<Session>& handle) {
         if (auto session = handle.lock()) {
           open.push_back(std::move(session));

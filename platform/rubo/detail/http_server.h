@@ -85,6 +85,7 @@ class HttpServer {
   std::condition_variable sessionsChanged_;
   SlotTable<std::weak_ptr<Session>> slots_;
   bool stopRequested_ = false;
+  bool acceptorClosed_ = false;  // and every connection it accepted served or refused
 
   WorkerPool pool_;
   SerialByKey updates_;

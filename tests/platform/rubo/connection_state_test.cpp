@@ -70,8 +70,15 @@ const Transition kTransitions[] = {
     {"IdleBytes", kIdle, Bytes, Phase::kIdle, Effect::kParse, Kind::kBusy},
     {"IdleFin", kIdle, Fin, Phase::kClosed, Effect::kClose, Kind::kWaiting},
     {"IdleTimeout", kIdle, [](auto& s) { return s.Timeout(); }, Phase::kClosed, Effect::kClose, Kind::kWaiting},
-    // At the stop, a request already in its socket is answered, then the connection ends.
-    {"IdleStop", kIdle, [](auto& s) { return s.Stop(); }, Phase::kLastRequest, Effect::kLookForRequest, Kind::kWaiting},
+    // At the stop, the requests already in its socket are answered, then the connection ends.
+    {"IdleStop", kIdle, [](auto& s) { return s.Stop(); }, Phase::kLastRequest, Effect::kAnswerArrived, Kind::kWaiting},
+    {"StoppedNothingArrived", Then(kIdle, {[](auto& s) { s.Stop(); }}), [](auto& s) { return s.NothingArrived(false); },
+     Phase::kClosed, Effect::kClose, Kind::kWaiting},
+    {"StoppedPartOfARequestArrived", Then(kIdle, {[](auto& s) { s.Stop(); }}),
+     [](auto& s) { return s.NothingArrived(true); }, Phase::kLingering, Effect::kRefuseBusy, Kind::kWaiting},
+    {"StoppedMoreOfARequestLookedFor", Then(kIdle, {[](auto& s) { s.Stop(); }, [](auto& s) { s.Input(); }}),
+     [](auto& s) { return s.Protocol(Need::kMoreOfRequest, 50); }, Phase::kLastRequest, Effect::kAnswerArrived,
+     Kind::kWaiting},
     {"IdleTold", Then(kIdle, {TakeSlot}), Told, Phase::kLastRequest, Effect::kLookForRequest, Kind::kReleased},
     {"IdleTakenFoundOnBytes", Then(kIdle, {TakeSlot}), Bytes, Phase::kLastRequest, Effect::kParseLast, Kind::kReleased},
     {"TakenBeforeItsLaneStarted",
@@ -96,7 +103,7 @@ const Transition kTransitions[] = {
     {"ReadingTakenFoundOnBytes", Then(kReading, {TakeSlot}), Bytes, Phase::kLingering, Effect::kRefuseBusy,
      Kind::kReleased},
     {"ReadingFin", kReading, Fin, Phase::kClosed, Effect::kClose, Kind::kWaiting},
-    {"ReadingStop", kReading, [](auto& s) { return s.Stop(); }, Phase::kLastRequest, Effect::kLookForRequest,
+    {"ReadingStop", kReading, [](auto& s) { return s.Stop(); }, Phase::kLastRequest, Effect::kAnswerArrived,
      Kind::kWaiting},
     // Queued for its element's update: watched, and its slot may go.
     {"QueuedBytesHeld", kQueued, Bytes, Phase::kQueued, Effect::kHold, Kind::kQueued},
@@ -139,7 +146,7 @@ const Transition kTransitions[] = {
     {"StoppedHeldUpdateRefused", Then(kAnswering, {[](auto& s) { s.Stop(); }}),
      [](auto& s) { return s.Protocol(Need::kUpdate, 60); }, Phase::kLingering, Effect::kRefuseBusy, Kind::kBusy},
     {"StoppedNextRequestLookedFor", Then(kAnswering, {[](auto& s) { s.Stop(); }}),
-     [](auto& s) { return s.Protocol(Need::kRequest, 60); }, Phase::kLastRequest, Effect::kLookForRequest, Kind::kBusy},
+     [](auto& s) { return s.Protocol(Need::kRequest, 60); }, Phase::kLastRequest, Effect::kAnswerArrived, Kind::kBusy},
     // Answering.
     {"AnsweringBytesHeld", kAnswering, Bytes, Phase::kAnswering, Effect::kHold, Kind::kBusy},
     {"AnsweringFin", kAnswering, Fin, Phase::kAnswering, Effect::kFinish, Kind::kBusy},

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -189,6 +191,26 @@ class RawClient {
   }
   // The connection ended with a reset rather than an orderly end of stream.
   bool WasReset() const { return reset_; }
+
+  // Bytes the client sent that wait, unread, in the server's end of the connection (IPv4): what
+  // has arrived at a server that has not read it yet, say one whose I/O thread a test holds.
+  std::size_t UnreadAtServer(std::uint16_t serverPort) const {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues;
+      fields >> slot >> local >> remote >> state >> queues;
+      const auto port = [](const std::string& address) {
+        return static_cast<std::uint16_t>(std::stoul(address.substr(address.find(':') + 1), nullptr, 16));
+      };
+      if (port(local) == serverPort && port(remote) == LocalPort()) {
+        return std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+      }
+    }
+    return 0;
+  }
 
  private:
   [[noreturn]] void Fail(const char* what) {

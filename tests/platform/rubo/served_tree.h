@@ -124,6 +124,8 @@ class ServedTree {
 
   // Stops serving, as the process does at its end (waits for the requests in progress).
   void Stop() { server_->Stop(true); }
+  // Begins the stop and returns: what the stop does is posted to the server's I/O threads.
+  void BeginStop() { server_->Stop(false); }
   ~ServedTree() {
     gate.Open();
     readGate.Open();
