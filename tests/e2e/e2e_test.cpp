@@ -374,6 +374,69 @@ TEST_P(StartOrders, GatewayAndVehicleMeetWhicheverStartsFirst) {
 INSTANTIATE_TEST_SUITE_P(EitherFirst, StartOrders, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "VehicleFirst" : "GatewayFirst"; });
 
+// ---- the simulated vehicle's command line
+
+TEST(VehicleSimulatorProcess, HelpListsTheCommandsOnStandardOutput) {
+  for (const char* option : {"--help", "-h"}) {
+    SimProcess sim(ORIK_SIM_EXECUTABLE, {option}, {});
+    EXPECT_EQ(sim.WaitForExit(kBound), 0) << option;
+    // Waits for the end of standard output.
+    EXPECT_FALSE(sim.WaitForEventWhere([](const json&) { return false; }, kBound));
+    const std::string text = sim.Stdout();
+    EXPECT_THAT(text, ::testing::StartsWith("usage: vehicle_sim [--scenario FILE]\n")) << option;
+    for (const char* command : {"notify", "answer", "offer", "stop_offer", "quit"}) {
+      EXPECT_THAT(text, ::testing::HasSubstr("{\"command\": \"" + std::string(command) + "\"")) << option;
+    }
+    EXPECT_FALSE(sim.WaitForStderr("usage", 0ms)) << option;
+  }
+}
+
+TEST(VehicleSimulatorProcess, ABadArgumentGetsTheUsageOnStandardErrorAndStatus2) {
+  SimProcess sim(ORIK_SIM_EXECUTABLE, {"--scenarios"}, {});
+  EXPECT_EQ(sim.WaitForExit(kBound), 2);
+  EXPECT_TRUE(sim.WaitForStderr("usage: vehicle_sim [--scenario FILE]", kBound)) << sim.Stderr();
+  EXPECT_TRUE(sim.WaitForStderr("{\"command\": \"stop_offer\"", kBound)) << sim.Stderr();
+  EXPECT_FALSE(sim.WaitForEventWhere([](const json&) { return false; }, kBound));
+  EXPECT_EQ(sim.Stdout(), "");
+}
+
+TEST_F(EndToEnd, TheVehicleGoesOnAfterATooLongLineAndATooLongList) {
+  // A vehicle that ended would make the writes below fail, not end the test.
+  ::signal(SIGPIPE, SIG_IGN);
+  net_ = Network::Make();
+  StartVehicle(json::object());
+  ASSERT_FALSE(HasFatalFailure());
+  const auto from = sim_->EventCount();
+  // A notify that would be good but for its length: 5 MiB of one text, beyond the 4 MiB a line
+  // may have.
+  const std::string overlong =
+      json{{"command", "notify"},
+           {"field", "chargingProcessInformation"},
+           {"value", {{{"type", "chargingProcessInformation"}, {"evseid", std::string(std::size_t{5} << 20, 'x')}}}}}
+          .dump() +
+      "\n";
+  ASSERT_TRUE(sim_->Write(overlong));
+  ASSERT_TRUE(Send({{"command", "notify"}, {"field", "views"}, {"value", json(1025, {{"type", "popup"}})}}));
+  ASSERT_TRUE(Send(
+      {{"command", "notify"}, {"field", "views"}, {"value", {{{"type", "popup"}, {"visibility", "newRequest"}}}}}));
+  const auto notified = Event({{"event", "notify"}, {"field", "views"}}, from);
+  ASSERT_TRUE(notified) << sim_->Stderr();
+  EXPECT_EQ((*notified)["value"], json::parse(R"([{"type": "popup", "visibility": "newRequest"}])"));
+  std::vector<std::string> errors;
+  for (const auto& event : sim_->Events()) {
+    EXPECT_NE(event.value("field", ""), "chargingProcessInformation") << "the long line was read";
+    if (event.value("event", "") == "error") {
+      errors.push_back(event.value("message", ""));
+    }
+  }
+  EXPECT_THAT(errors, ::testing::ElementsAre(
+                          "command: line longer than 4194304 bytes refused; the rest of it, up to its newline, "
+                          "is skipped",
+                          "command: views: expected at most 1024 elements, got 1025"));
+  ASSERT_TRUE(Send({{"command", "quit"}}));
+  EXPECT_EQ(sim_->WaitForExit(kBound), 0) << sim_->Stderr();
+}
+
 // ---- start-up state
 
 TEST_F(EndToEnd, StartUpStateOfEveryCollection) {
