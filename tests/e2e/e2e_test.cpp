@@ -140,7 +140,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   void StartVehicle(const json& scenario) {
-    const auto scenarioFile = dir_.Write("scenario.json", scenario.dump());
+    const auto scenarioFile = scenarioFile_.empty() ? dir_.Write("scenario.json", scenario.dump()) : scenarioFile_;
     sim_ = std::make_unique<SimProcess>(
         ORIK_SIM_EXECUTABLE, std::vector<std::string>{"--scenario", scenarioFile},
         SimProcess::Environment{{"ORIK_COM_DEPLOYMENT", dir_.Write("vehicle.json", net_.Deployment(net_.vehicle))}});
@@ -346,6 +346,8 @@ class EndToEnd : public ::testing::Test {
 
   TempDir dir_;
   json ruboSettings_ = json::object();  // set before Start
+  // Set before Start: the vehicle reads this scenario file instead of the case's scenario.
+  std::string scenarioFile_;
   // Set before Start: the gateway then runs as its test variant with these switches.
   GatewayProcess::Environment testSwitches_;
   Network net_;
@@ -561,6 +563,42 @@ TEST_F(EndToEnd, NewChargingPlugComesWithItsLockStateSwitchControls) {
   EXPECT_EQ(plug["plugLockState"].value("type", ""), "rearLeft1PlugLockState");
   EXPECT_EQ(Elements("/ChargingManagementCore/switchControls").size(), 10u);
   EXPECT_FALSE(PathOf("/ChargingManagementCore/switchControls", "rearLeft1PlugLockState").empty());
+}
+
+// As the README shows it: the demo's vehicle reports its plug and both of its lock-state
+// switch controls, which the plug's GET shows expanded.
+TEST_F(EndToEnd, TheDemosPlugShowsBothLockStateControlsExpanded) {
+  scenarioFile_ = std::string(ORIK_SIM_SCENARIO_DIR) + "/default.json";
+  Start();
+  // The plug of the collection, or null.
+  const auto plugOf = [](const json& plugs) {
+    return plugs.is_object() && plugs.value("elements", json()).size() == 1 ? plugs["elements"][0] : json();
+  };
+  const auto expanded = [](const json& plug, const char* link, const char* type) {
+    const json control = plug.value(link, json());
+    return control.is_object() && control.value("type", "") == type && control.value("switchValue", "") == "locked" &&
+           control.value("switchValueConfiguration", json()) == json{"locked", "unlocked"};
+  };
+  const auto bothExpanded = [&](const json& plug) {
+    return plug.is_object() && expanded(plug, "flapLockState", "frontFlapLockState") &&
+           expanded(plug, "plugLockState", "frontPlugLockState");
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  json plugs = Get("/ChargingManagementCore/chargingPlugs").Json();
+  while (!bothExpanded(plugOf(plugs)) && std::chrono::steady_clock::now() < deadline) {
+    sim_->WaitForEvent({{"event", "never"}}, 50ms);  // the values travel asynchronously
+    plugs = Get("/ChargingManagementCore/chargingPlugs").Json();
+  }
+  const json plug = plugOf(plugs);
+  ASSERT_TRUE(plug.is_object()) << plugs.dump();
+  EXPECT_TRUE(expanded(plug, "flapLockState", "frontFlapLockState")) << plug.dump();
+  EXPECT_TRUE(expanded(plug, "plugLockState", "frontPlugLockState")) << plug.dump();
+  const json properties = json::parse(R"({"name": "ChargingPlugObject", "type": "front",
+      "plugConnectionState": "connected", "infrastructureState": "active", "plugType": "DcCombo2OrTyp2Ac"})");
+  for (const auto& [key, value] : properties.items()) {
+    EXPECT_EQ(plug.value(key, json()), value) << key;
+  }
+  EXPECT_EQ(plugs.value("name", ""), "chargingPlugs");
 }
 
 TEST_F(EndToEnd, ViewsShownHiddenAndShownAgainAtANewAddress) {
