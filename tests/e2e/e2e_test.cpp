@@ -389,7 +389,7 @@ TEST(VehicleSimulatorProcess, HelpListsTheCommandsOnStandardOutput) {
     for (const char* command : {"notify", "answer", "offer", "stop_offer", "quit"}) {
       EXPECT_THAT(text, ::testing::HasSubstr("{\"command\": \"" + std::string(command) + "\"")) << option;
     }
-    EXPECT_FALSE(sim.WaitForStderr("usage", 0ms)) << option;
+    EXPECT_FALSE(sim.WaitForStderr("usage", kBound)) << option;  // waits for its end
   }
 }
 
