@@ -140,7 +140,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   void StartVehicle(const json& scenario) {
-    const auto scenarioFile = dir_.Write("scenario.json", scenario.dump());
+    const auto scenarioFile = scenarioFile_.empty() ? dir_.Write("scenario.json", scenario.dump()) : scenarioFile_;
     sim_ = std::make_unique<SimProcess>(
         ORIK_SIM_EXECUTABLE, std::vector<std::string>{"--scenario", scenarioFile},
         SimProcess::Environment{{"ORIK_COM_DEPLOYMENT", dir_.Write("vehicle.json", net_.Deployment(net_.vehicle))}});
@@ -346,6 +346,8 @@ class EndToEnd : public ::testing::Test {
 
   TempDir dir_;
   json ruboSettings_ = json::object();  // set before Start
+  // Set before Start: the vehicle reads this scenario file instead of the case's scenario.
+  std::string scenarioFile_;
   // Set before Start: the gateway then runs as its test variant with these switches.
   GatewayProcess::Environment testSwitches_;
   Network net_;
@@ -373,6 +375,69 @@ TEST_P(StartOrders, GatewayAndVehicleMeetWhicheverStartsFirst) {
 
 INSTANTIATE_TEST_SUITE_P(EitherFirst, StartOrders, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "VehicleFirst" : "GatewayFirst"; });
+
+// ---- the simulated vehicle's command line
+
+TEST(VehicleSimulatorProcess, HelpListsTheCommandsOnStandardOutput) {
+  for (const char* option : {"--help", "-h"}) {
+    SimProcess sim(ORIK_SIM_EXECUTABLE, {option}, {});
+    EXPECT_EQ(sim.WaitForExit(kBound), 0) << option;
+    // Waits for the end of standard output.
+    EXPECT_FALSE(sim.WaitForEventWhere([](const json&) { return false; }, kBound));
+    const std::string text = sim.Stdout();
+    EXPECT_THAT(text, ::testing::StartsWith("usage: vehicle_sim [--scenario FILE]\n")) << option;
+    for (const char* command : {"notify", "answer", "offer", "stop_offer", "quit"}) {
+      EXPECT_THAT(text, ::testing::HasSubstr("{\"command\": \"" + std::string(command) + "\"")) << option;
+    }
+    EXPECT_FALSE(sim.WaitForStderr("usage", kBound)) << option;  // waits for its end
+  }
+}
+
+TEST(VehicleSimulatorProcess, ABadArgumentGetsTheUsageOnStandardErrorAndStatus2) {
+  SimProcess sim(ORIK_SIM_EXECUTABLE, {"--scenarios"}, {});
+  EXPECT_EQ(sim.WaitForExit(kBound), 2);
+  EXPECT_TRUE(sim.WaitForStderr("usage: vehicle_sim [--scenario FILE]", kBound)) << sim.Stderr();
+  EXPECT_TRUE(sim.WaitForStderr("{\"command\": \"stop_offer\"", kBound)) << sim.Stderr();
+  EXPECT_FALSE(sim.WaitForEventWhere([](const json&) { return false; }, kBound));
+  EXPECT_EQ(sim.Stdout(), "");
+}
+
+TEST_F(EndToEnd, TheVehicleGoesOnAfterATooLongLineAndATooLongList) {
+  // A vehicle that ended would make the writes below fail, not end the test.
+  ::signal(SIGPIPE, SIG_IGN);
+  net_ = Network::Make();
+  StartVehicle(json::object());
+  ASSERT_FALSE(HasFatalFailure());
+  const auto from = sim_->EventCount();
+  // A notify that would be good but for its length: 5 MiB of one text, beyond the 4 MiB a line
+  // may have.
+  const std::string overlong =
+      json{{"command", "notify"},
+           {"field", "chargingProcessInformation"},
+           {"value", {{{"type", "chargingProcessInformation"}, {"evseid", std::string(std::size_t{5} << 20, 'x')}}}}}
+          .dump() +
+      "\n";
+  ASSERT_TRUE(sim_->Write(overlong));
+  ASSERT_TRUE(Send({{"command", "notify"}, {"field", "views"}, {"value", json(1025, {{"type", "popup"}})}}));
+  ASSERT_TRUE(Send(
+      {{"command", "notify"}, {"field", "views"}, {"value", {{{"type", "popup"}, {"visibility", "newRequest"}}}}}));
+  const auto notified = Event({{"event", "notify"}, {"field", "views"}}, from);
+  ASSERT_TRUE(notified) << sim_->Stderr();
+  EXPECT_EQ((*notified)["value"], json::parse(R"([{"type": "popup", "visibility": "newRequest"}])"));
+  std::vector<std::string> errors;
+  for (const auto& event : sim_->Events()) {
+    EXPECT_NE(event.value("field", ""), "chargingProcessInformation") << "the long line was read";
+    if (event.value("event", "") == "error") {
+      errors.push_back(event.value("message", ""));
+    }
+  }
+  EXPECT_THAT(errors, ::testing::ElementsAre(
+                          "command: line longer than 4194304 bytes refused; the rest of it, up to its newline, "
+                          "is skipped",
+                          "command: views: expected at most 1024 elements, got 1025"));
+  ASSERT_TRUE(Send({{"command", "quit"}}));
+  EXPECT_EQ(sim_->WaitForExit(kBound), 0) << sim_->Stderr();
+}
 
 // ---- start-up state
 
@@ -498,6 +563,42 @@ TEST_F(EndToEnd, NewChargingPlugComesWithItsLockStateSwitchControls) {
   EXPECT_EQ(plug["plugLockState"].value("type", ""), "rearLeft1PlugLockState");
   EXPECT_EQ(Elements("/ChargingManagementCore/switchControls").size(), 10u);
   EXPECT_FALSE(PathOf("/ChargingManagementCore/switchControls", "rearLeft1PlugLockState").empty());
+}
+
+// As the README shows it: the demo's vehicle reports its plug and both of its lock-state
+// switch controls, which the plug's GET shows expanded.
+TEST_F(EndToEnd, TheDemosPlugShowsBothLockStateControlsExpanded) {
+  scenarioFile_ = std::string(ORIK_SIM_SCENARIO_DIR) + "/default.json";
+  Start();
+  // The plug of the collection, or null.
+  const auto plugOf = [](const json& plugs) {
+    return plugs.is_object() && plugs.value("elements", json()).size() == 1 ? plugs["elements"][0] : json();
+  };
+  const auto expanded = [](const json& plug, const char* link, const char* type) {
+    const json control = plug.value(link, json());
+    return control.is_object() && control.value("type", "") == type && control.value("switchValue", "") == "locked" &&
+           control.value("switchValueConfiguration", json()) == json{"locked", "unlocked"};
+  };
+  const auto bothExpanded = [&](const json& plug) {
+    return plug.is_object() && expanded(plug, "flapLockState", "frontFlapLockState") &&
+           expanded(plug, "plugLockState", "frontPlugLockState");
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  json plugs = Get("/ChargingManagementCore/chargingPlugs").Json();
+  while (!bothExpanded(plugOf(plugs)) && std::chrono::steady_clock::now() < deadline) {
+    sim_->WaitForEvent({{"event", "never"}}, 50ms);  // the values travel asynchronously
+    plugs = Get("/ChargingManagementCore/chargingPlugs").Json();
+  }
+  const json plug = plugOf(plugs);
+  ASSERT_TRUE(plug.is_object()) << plugs.dump();
+  EXPECT_TRUE(expanded(plug, "flapLockState", "frontFlapLockState")) << plug.dump();
+  EXPECT_TRUE(expanded(plug, "plugLockState", "frontPlugLockState")) << plug.dump();
+  const json properties = json::parse(R"({"name": "ChargingPlugObject", "type": "front",
+      "plugConnectionState": "connected", "infrastructureState": "active", "plugType": "DcCombo2OrTyp2Ac"})");
+  for (const auto& [key, value] : properties.items()) {
+    EXPECT_EQ(plug.value(key, json()), value) << key;
+  }
+  EXPECT_EQ(plugs.value("name", ""), "chargingPlugs");
 }
 
 TEST_F(EndToEnd, ViewsShownHiddenAndShownAgainAtANewAddress) {

@@ -73,6 +73,7 @@ SimProcess::SimProcess(const std::string& executable, const std::vector<std::str
         event = {{"event", "unreadable"}, {"line", line}};
       }
       std::lock_guard lock(mutex_);
+      stdout_ += line + "\n";
       events_.push_back(std::move(event));
       changed_.notify_all();
     });
@@ -84,7 +85,11 @@ SimProcess::SimProcess(const std::string& executable, const std::vector<std::str
     ReadLines(fd, [this](std::string line) {
       std::lock_guard lock(mutex_);
       stderr_ += line + "\n";
+      changed_.notify_all();
     });
+    std::lock_guard lock(mutex_);
+    stderrClosed_ = true;
+    changed_.notify_all();
   });
   reaper_ = std::thread([this] {
     orik::testing::WaitAndReap(pid_, mutex_, [this](int status) {
@@ -111,13 +116,16 @@ SimProcess::~SimProcess() {
 }
 
 bool SimProcess::Send(const nlohmann::json& command) {
-  std::string line = command.dump() + "\n";
+  return Write(command.dump() + "\n");
+}
+
+bool SimProcess::Write(std::string_view bytes) {
   std::lock_guard lock(mutex_);
   if (stdin_ < 0 || exitStatus_) {
     return false;
   }
-  for (std::size_t sent = 0; sent < line.size();) {
-    const ssize_t n = ::write(stdin_, line.data() + sent, line.size() - sent);
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const ssize_t n = ::write(stdin_, bytes.data() + sent, bytes.size() - sent);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -137,6 +145,11 @@ bool SimProcess::Signal(int signal) const {
 std::vector<nlohmann::json> SimProcess::Events() const {
   std::lock_guard lock(mutex_);
   return events_;
+}
+
+std::string SimProcess::Stdout() const {
+  std::lock_guard lock(mutex_);
+  return stdout_;
 }
 
 std::string SimProcess::Stderr() const {
@@ -183,6 +196,12 @@ std::optional<std::size_t> SimProcess::WaitForEventWhere(const std::function<boo
     return stdoutClosed_;
   });
   return found;
+}
+
+bool SimProcess::WaitForStderr(std::string_view text, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return stderrClosed_ || stderr_.find(text) != std::string::npos; });
+  return stderr_.find(text) != std::string::npos;
 }
 
 std::optional<int> SimProcess::WaitForExit(std::chrono::milliseconds timeout) const {

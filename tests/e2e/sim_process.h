@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -32,9 +33,13 @@ class SimProcess {
   pid_t Pid() const noexcept { return pid_; }
   // Writes one command line; false when the simulator no longer reads.
   bool Send(const nlohmann::json& command);
+  // Writes the bytes as they are, lines or not; false as above.
+  bool Write(std::string_view bytes);
   bool Signal(int signal) const;
 
   std::vector<nlohmann::json> Events() const;
+  // Standard output as text, every line the events were read from.
+  std::string Stdout() const;
   std::string Stderr() const;
   // The first event from index `from` on that holds every key/value of `subset`; nullopt after
   // the timeout or once the process has ended without it.
@@ -45,6 +50,8 @@ class SimProcess {
   std::optional<std::size_t> WaitForEventWhere(const std::function<bool(const nlohmann::json&)>& predicate,
                                                std::chrono::milliseconds timeout, std::size_t from = 0) const;
   std::size_t EventCount() const;
+  // Whether standard error holds `text`, waited for up to the timeout or until it has ended.
+  bool WaitForStderr(std::string_view text, std::chrono::milliseconds timeout) const;
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout) const;
 
  private:
@@ -55,8 +62,10 @@ class SimProcess {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<nlohmann::json> events_;
+  std::string stdout_;
   std::string stderr_;
   bool stdoutClosed_ = false;
+  bool stderrClosed_ = false;
   std::optional<int> exitStatus_;
   std::thread stdoutReader_;
   std::thread stderrReader_;

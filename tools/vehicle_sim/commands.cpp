@@ -154,7 +154,14 @@ std::string_view MethodName(Method method) {
 }
 
 nlohmann::json CanonicalValue(const FieldInfo& field, const nlohmann::json& value) {
-  return field.decode(field.encode(value));
+  try {
+    return field.decode(field.encode(value));
+  } catch (const ConversionError&) {
+    throw;
+  } catch (const std::exception& e) {
+    // What the services' coding refuses beyond the JSON form's own checks is a bad value as well.
+    throw ConversionError(std::string(field.name) + ": " + e.what());
+  }
 }
 
 Command ParseCommand(const nlohmann::json& json) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The simulator's commands, as they come on standard input (one JSON object a line) and as
-// timeline entries of a scenario file, and the scenario file itself.
+// timeline entries of a scenario file, and the scenario file itself; README.md beside this file
+// describes them for those who run the simulator.
 //
 // Commands:
 //   {"command": "notify", "field": "views", "value": [{"type": "...", ...}, ...]}

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <limits>
 
+#include "service_types/tlv/errors.h"
+
 namespace orik::vehicleSim::detail {
 
 namespace {
@@ -137,6 +139,14 @@ void ReadReference(const nlohmann::json& value, const std::string& where, std::u
       throw ConversionError(where + ": unknown member \"" + key +
                             "\" of a reference record (members: value1, value2, value3, identifier)");
     }
+  }
+}
+
+void RefuseLongList(const nlohmann::json& array, std::string_view entries, const std::string& where) {
+  if (array.size() > ::zrt::services::tlv::kMaxListEntries) {
+    // Not Refuse: the message would carry the whole array.
+    throw ConversionError(where + ": expected at most " + std::to_string(::zrt::services::tlv::kMaxListEntries) + " " +
+                          std::string(entries) + ", got " + std::to_string(array.size()));
   }
 }
 

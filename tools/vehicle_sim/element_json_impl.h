@@ -29,6 +29,9 @@ std::string ReadString(const nlohmann::json& value, const std::string& where);
 std::uint32_t ReadEnum(const nlohmann::json& value, std::span<const EnumWord> words, const std::string& where);
 void ReadReference(const nlohmann::json& value, const std::string& where, std::uint16_t& value1, std::uint16_t& value2,
                    std::uint16_t& value3, ::zrt::services::tlv::Id16& identifier);
+// Refuses an array longer than the services' coding takes from the wire, before anything is
+// converted: the value could be sent, but never read back.
+void RefuseLongList(const nlohmann::json& array, std::string_view entries, const std::string& where);
 // Refuses anything but an object whose member names are all in `names`.
 void CheckMemberNames(const nlohmann::json& object, std::span<const std::string_view> names, const std::string& where);
 
@@ -87,6 +90,7 @@ T ValueFromJson(const nlohmann::json& value, const std::string& where) {
     if (!value.is_array()) {
       Refuse(where, "an array", value);
     }
+    RefuseLongList(value, "items", where);
     T items;
     for (std::size_t i = 0; i < value.size(); ++i) {
       items.push_back(ValueFromJson<typename T::value_type>(value[i], where + "[" + std::to_string(i) + "]"));
@@ -144,6 +148,7 @@ std::vector<Element> FieldFromJson(const nlohmann::json& array, std::string_view
   if (!array.is_array()) {
     detail::Refuse(std::string(field), "an array of elements", array);
   }
+  detail::RefuseLongList(array, "elements", std::string(field));
   std::vector<Element> value;
   value.reserve(array.size());
   for (std::size_t i = 0; i < array.size(); ++i) {

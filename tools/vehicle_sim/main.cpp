@@ -14,17 +14,35 @@
 #include <string>
 
 #include "ara/com/transport/network_transport.h"
+#include "tools/vehicle_sim/line_reader.h"
 #include "tools/vehicle_sim/shared_transport.h"
 #include "tools/vehicle_sim/simulator.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vehicle_sim [--scenario FILE]\n"
-    "  Offers ChargingManagementCore and RouteBasedEnergyContents over SOME/IP, configured like the\n"
-    "  gateway by the file that ORIK_COM_DEPLOYMENT names (\"network\": unicast address, SD group and\n"
-    "  port, timings). Commands come on standard input, one JSON object a line; events go to\n"
-    "  standard output, one JSON object a line.\n";
+std::string Usage() {
+  return "usage: vehicle_sim [--scenario FILE]\n"
+         "       vehicle_sim --help\n"
+         "  Offers ChargingManagementCore and RouteBasedEnergyContents over SOME/IP, configured like the\n"
+         "  gateway by the file that ORIK_COM_DEPLOYMENT names (\"network\": unicast address, SD group and\n"
+         "  port, timings). Commands come on standard input, one JSON object a line; events go to\n"
+         "  standard output, one JSON object a line.\n"
+         "\n"
+         "options:\n"
+         "  --scenario FILE  initial field values, answer modes and a timeline of commands (JSON)\n"
+         "  -h, --help       this text\n"
+         "\n"
+         "commands (left-out keys: 0, false or none; tools/vehicle_sim/README.md has the details):\n"
+         "  {\"command\": \"notify\", \"field\": F, \"value\": [ELEMENT, ...]}\n"
+         "  {\"command\": \"answer\", \"field\": F, \"method\": \"Get\" | \"Set\", \"delay_ms\": MS,\n"
+         "   \"return_code\": N, \"never\": true | false,\n"
+         "   \"notify\": \"before\" | \"after\", \"with\": [ELEMENT, ...]}      (notify, with: Set only)\n"
+         "  {\"command\": \"offer\", \"service\": S}                          (no service: both)\n"
+         "  {\"command\": \"stop_offer\", \"service\": S}                     (no service: both)\n"
+         "  {\"command\": \"quit\"}\n"
+         "  A line of more than " +
+         std::to_string(orik::vehicleSim::kMaxCommandLine) + " bytes is refused.\n";
+}
 
 }  // namespace
 
@@ -35,8 +53,11 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--scenario" && i + 1 < argc) {
       scenarioPath = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << Usage();
+      return 0;
     } else {
-      std::cerr << kUsage;
+      std::cerr << Usage();
       return 2;
     }
   }
@@ -91,7 +112,9 @@ int main(int argc, char** argv) {
   try {
     VehicleSimulator simulator(std::move(options));
     simulator.Start();
-    std::string pending;
+    LineReader input(
+        kMaxCommandLine, [&simulator](std::string_view line) { simulator.HandleLine(line); },
+        [&simulator] { simulator.RefuseOverlongLine(kMaxCommandLine); });
     bool inputOpen = true;
     for (bool running = true; running;) {
       pollfd fds[3] = {{signalFd, POLLIN, 0}, {quitFd, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
@@ -112,12 +135,7 @@ int main(int argc, char** argv) {
           inputOpen = false;  // no more commands; the scenario goes on
           continue;
         }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-          const std::string line = pending.substr(0, end);
-          pending.erase(0, end + 1);
-          simulator.HandleLine(line);
-        }
+        input.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
       }
     }
   } catch (const std::exception& e) {

@@ -6,10 +6,12 @@
 
 #include "service_types/chargingmanagementcore/proxy/chargingmanagementcore_common.h"
 #include "service_types/routebasedenergycontents/proxy/routebasedenergycontents_common.h"
+#include "service_types/tlv/errors.h"
 
 namespace orik::vehicleSim {
 
 namespace transport = ara::com::transport;
+namespace tlv = zrt::services::tlv;
 
 namespace {
 
@@ -126,6 +128,13 @@ void MergeElements(nlohmann::json& stored, const nlohmann::json& incoming, std::
   }
 }
 
+// The refusal of a change that would leave the field more elements than a field value may hold,
+// which its coding would refuse once the value is read back.
+std::string TooManyElements(std::string_view what, const FieldInfo& field, std::size_t count) {
+  return std::string(what) + " of " + std::string(field.name) + " refused: the field would hold " +
+         std::to_string(count) + " elements, more than " + std::to_string(tlv::kMaxListEntries);
+}
+
 }  // namespace
 
 struct VehicleSimulator::Endpoint {
@@ -225,8 +234,18 @@ void VehicleSimulator::HandleLine(std::string_view line) {
   } catch (const CommandError& e) {
     Emit({{"event", "error"}, {"message", e.what()}});
     return;
+  } catch (const std::exception& e) {
+    // Whatever else a line runs into refuses that line only: the commands after it still come.
+    Emit({{"event", "error"}, {"message", std::string("command: ") + e.what()}});
+    return;
   }
   Execute(command);
+}
+
+void VehicleSimulator::RefuseOverlongLine(std::size_t maxLength) {
+  Emit({{"event", "error"},
+        {"message", "command: line longer than " + std::to_string(maxLength) +
+                        " bytes refused; the rest of it, up to its newline, is skipped"}});
 }
 
 void VehicleSimulator::Execute(const Command& command) {
@@ -236,6 +255,10 @@ void VehicleSimulator::Execute(const Command& command) {
       std::lock_guard lock(mutex_);
       nlohmann::json value = Value(*command.field);
       MergeElements(value, command.value, command.field->identityMember, false);
+      if (value.size() > tlv::kMaxListEntries) {
+        Emit({{"event", "error"}, {"message", TooManyElements("command: notify", *command.field, value.size())}});
+        break;
+      }
       NotifyLocked(*command.field, value);
       break;
     }
@@ -322,12 +345,20 @@ void VehicleSimulator::OnRequest(const FieldInfo& field, Method method, const tr
       value = Value(field);
       MergeElements(value, written, field.identityMember, true);
       MergeElements(value, mode.with, field.identityMember, true);
-      EndpointOf(field.service).provider->SetField(EventIdOf(field), field.encode(value));
-      if (mode.notify == NotifyAround::kBefore) {
-        NotifyLocked(field, value);
-      }
-      if (mode.notify != NotifyAround::kAfter) {
+      if (value.size() > tlv::kMaxListEntries) {
+        // The vehicle cannot hold the value the write would leave: it refuses the write and keeps
+        // the value it has.
+        Emit({{"event", "error"}, {"message", TooManyElements("Set", field, value.size())}});
+        mode.returnCode = 0x01;  // E_NOT_OK
         lock.unlock();
+      } else {
+        EndpointOf(field.service).provider->SetField(EventIdOf(field), field.encode(value));
+        if (mode.notify == NotifyAround::kBefore) {
+          NotifyLocked(field, value);
+        }
+        if (mode.notify != NotifyAround::kAfter) {
+          lock.unlock();
+        }
       }
     }
     responder.Reply(mode.returnCode, mode.returnCode == 0 ? std::move(payload) : std::vector<std::uint8_t>{});

@@ -13,7 +13,8 @@
 //   {"event": "answer", "service": ..., "field": ..., "method": ..., "return_code": 0}
 //   {"event": "notify", "service": ..., "field": ..., "value": [...]}   (the field's value sent)
 //       (from a notify command, and around the answer to a write whose answer mode notifies it)
-//   {"event": "error", "message": ...}                                     (a refused command)
+//   {"event": "error", "message": ...}
+//       (a refused command or line, or a write whose merged value the field cannot hold)
 //   {"event": "quit"}
 
 #include <functional>
@@ -65,6 +66,8 @@ class VehicleSimulator {
   void Start();
   // One line of standard input; a line that is not a valid command gives an "error" event.
   void HandleLine(std::string_view line);
+  // A line of standard input longer than `maxLength` bytes, which is not read: an "error" event.
+  void RefuseOverlongLine(std::size_t maxLength);
   void Execute(const Command& command);
 
   // The field's value as a Get would answer it now.

@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -181,6 +187,68 @@ TEST(Scenario, AMissingFileIsNamed) {
   EXPECT_THAT(
       [] { LoadScenario("/nonexistent/scenario.json"); },
       ::testing::ThrowsMessage<CommandError>(::testing::HasSubstr("/nonexistent/scenario.json: cannot be read")));
+}
+
+// ---- lists longer than the services' coding reads back
+
+// `text` with "LIST" replaced by an array of `count` copies of `item`.
+std::string WithList(const std::string& text, const json& item, std::size_t count) {
+  const std::string marker = "LIST";
+  return text.substr(0, text.find(marker)) + json(count, item).dump() + text.substr(text.find(marker) + marker.size());
+}
+
+struct LongList {
+  const char* name;
+  const char* text;  // "LIST" stands for the list
+  const char* item;
+  const char* message;  // of the refusal of 1025 items
+  friend void PrintTo(const LongList& c, std::ostream* out) { *out << c.name; }
+};
+
+class LongLists : public ::testing::TestWithParam<LongList> {};
+
+TEST_P(LongLists, AreTakenUpTo1024AndRefusedBeyondAsABadValue) {
+  const LongList& c = GetParam();
+  const json item = json::parse(c.item);
+  EXPECT_NO_THROW(ParseCommand(json::parse(WithList(c.text, item, 1024))));
+  try {
+    ParseCommand(json::parse(WithList(c.text, item, 1025)));
+    FAIL() << "accepted 1025";
+  } catch (const CommandError& e) {
+    EXPECT_EQ(std::string(e.what()), c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongLists,
+    ::testing::Values(LongList{"NotifiedElements", R"({"command": "notify", "field": "views", "value": LIST})",
+                               R"({"type": "popup"})", "command: views: expected at most 1024 elements, got 1025"},
+                      LongList{
+                          "ItemsOfAListMember",
+                          R"({"command": "notify", "field": "switchControls",
+                     "value": [{"type": "immediateChargingOptionsAutounlockAc", "switchValueConfiguration": LIST}]})",
+                          R"("off")",
+                          "command: switchControls[0].switchValueConfiguration: expected at most 1024 items, got 1025"},
+                      LongList{"ElementsAWriteBrings",
+                               R"({"command": "answer", "field": "valueControls", "method": "Set", "with": LIST})",
+                               R"({"type": "immediateChargingOptionsTargetSoc", "maxValue": 95})",
+                               "command: \"with\": valueControls: expected at most 1024 elements, got 1025"}),
+    [](const ::testing::TestParamInfo<LongList>& info) { return std::string(info.param.name); });
+
+TEST(Scenario, AFileWithATooLongListIsRefusedByName) {
+  const std::string path = ::testing::TempDir() + "/long_list_scenario_" + std::to_string(::getpid()) + ".json";
+  const json views = json(1025, json{{"type", "popup"}});
+  for (const auto& [scenario, place] : std::vector<std::pair<json, std::string>>{
+           {{{"fields", {{"views", views}}}}, "scenario.fields: views"},
+           {{{"answers", {{{"field", "views"}, {"method", "Set"}, {"with", views}}}}},
+            "scenario.answers[0]: \"with\": views"},
+           {{{"timeline", {{{"at_ms", 0}, {"command", "notify"}, {"field", "views"}, {"value", views}}}}},
+            "scenario.timeline[0]: views"}}) {
+    std::ofstream(path) << scenario.dump();
+    EXPECT_THAT([&] { LoadScenario(path); }, ::testing::ThrowsMessage<CommandError>(::testing::StrEq(
+                                                 path + ": " + place + ": expected at most 1024 elements, got 1025")));
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

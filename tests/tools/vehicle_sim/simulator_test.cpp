@@ -16,6 +16,7 @@
 
 #include "ara/com/transport/local_bus.h"
 #include "ara/com/transport/network_transport.h"
+#include "tools/vehicle_sim/line_reader.h"
 #include "tools/vehicle_sim/shared_transport.h"
 
 namespace {
@@ -660,6 +661,71 @@ TEST_F(SimulatorTest, QuitIsReportedOnceAndBadLinesBecomeErrorEvents) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_THAT(messages[0], ::testing::StartsWith("command: not valid JSON"));
   EXPECT_THAT(messages[1], ::testing::HasSubstr("views[0]: unknown member \"kind\""));
+}
+
+TEST_F(SimulatorTest, TooLongListsAndLinesBecomeErrorEventsAndTheNextCommandRuns) {
+  Start();
+  const std::string views = json(1025, json{{"type", "popup"}}).dump();
+  simulator->HandleLine(R"({"command": "notify", "field": "views", "value": )" + views + "}");
+  simulator->HandleLine(R"({"command": "answer", "field": "views", "method": "Set", "with": )" + views + "}");
+  simulator->RefuseOverlongLine(kMaxCommandLine);
+  simulator->HandleLine(R"({"command": "notify", "field": "views", "value": [{"type": "popup", "visibility": 1}]})");
+  const json shown = json::parse(R"([{"type": "popup", "visibility": "requestedViewVisible"}])");
+  const auto notified = Event({{"event", "notify"}, {"field", "views"}});
+  ASSERT_TRUE(notified);
+  EXPECT_EQ((*notified)["value"], shown);
+  std::vector<std::string> messages;
+  for (const auto& e : events.All()) {
+    if (e["event"] == "error") {
+      messages.push_back(e["message"]);
+    }
+  }
+  EXPECT_THAT(messages, ::testing::ElementsAre("command: views: expected at most 1024 elements, got 1025",
+                                               "command: \"with\": views: expected at most 1024 elements, got 1025",
+                                               "command: line longer than " + std::to_string(kMaxCommandLine) +
+                                                   " bytes refused; the rest of it, up to its newline, is skipped"));
+  EXPECT_EQ(Get("views", 60), shown);
+}
+
+// Elements of types outside the vocabulary are entities of their own, so a field can grow by
+// commands that are each short enough; a change that would leave it more elements than its coding
+// reads back is refused, and the field keeps its value.
+TEST_F(SimulatorTest, AChangeThatWouldOverfillTheFieldIsRefusedAndTheValueKept) {
+  const auto ofTypes = [](std::uint32_t first, std::uint32_t count) {
+    json elements = json::array();
+    for (std::uint32_t type = first; type < first + count; ++type) {
+      elements.push_back({{"type", type}, {"currentValue", 1}});
+    }
+    return elements;
+  };
+  Start(json{{"fields", {{"valueControls", ofTypes(1000, 600)}}}}.dump().c_str());
+  const json stored = Get("valueControls", 61);
+  ASSERT_EQ(stored.size(), 600u);
+
+  simulator->HandleLine(json{{"command", "notify"}, {"field", "valueControls"}, {"value", ofTypes(2000, 500)}}.dump());
+  ASSERT_TRUE(Event(
+      {{"event", "error"},
+       {"message", "command: notify of valueControls refused: the field would hold 1100 elements, more than 1024"}}));
+  EXPECT_EQ(Get("valueControls", 62), stored);
+
+  simulator->HandleLine(
+      json{{"command", "answer"}, {"field", "valueControls"}, {"method", "Set"}, {"with", ofTypes(3000, 500)}}.dump());
+  consumer.Call(CmcId(), Method("valueControls", Method::kSet), 63,
+                FindField("valueControls")->encode(json::parse(R"([{"type": 0, "currentValue": 90}])")));
+  const auto reply = consumer.Reply(63);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->returnCode, 1) << "refused as not done";
+  EXPECT_TRUE(Event({{"event", "error"},
+                     {"message", "Set of valueControls refused: the field would hold 1101 elements, more than 1024"}}));
+  EXPECT_TRUE(Event({{"event", "answer"}, {"method", "Set"}, {"return_code", 1}}));
+  EXPECT_EQ(Get("valueControls", 64), stored);
+
+  simulator->HandleLine(
+      R"({"command": "notify", "field": "valueControls", "value": [{"type": 1000, "currentValue": 2}]})");
+  const auto notified = Event({{"event", "notify"}, {"field", "valueControls"}});
+  ASSERT_TRUE(notified) << "the commands after the refusals run";
+  EXPECT_EQ((*notified)["value"].size(), 600u);
+  EXPECT_EQ((*notified)["value"][0]["currentValue"], 2);
 }
 
 }  // namespace
