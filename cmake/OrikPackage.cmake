@@ -14,11 +14,13 @@ endforeach()
 # changed the same file.
 file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "${ORIK_CONFIG_DIR}/charging_management_core_conf.json\n"
                                                   "${ORIK_CONFIG_DIR}/com_deployment.json\n")
-# A native package's changelog: one entry, for this version, dated at configure time
-# (SOURCE_DATE_EPOCH, when set, fixes the date).
-string(TIMESTAMP ORIK_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(${PROJECT_SOURCE_DIR}/app/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
-execute_process(COMMAND gzip -9 -n -f -k ${PROJECT_BINARY_DIR}/debian/changelog COMMAND_ERROR_IS_FATAL ANY)
+# The package version (upstream, "+", the build's place in the history) and the native package's
+# changelog of one entry for it: written now for cmake --install, and again by cpack when it makes
+# the package (OrikCPackProject.cmake), from the tree as it is then.
+include(${PROJECT_SOURCE_DIR}/cmake/OrikPackageVersion.cmake)
+orik_package_version(${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ORIK_PACKAGE_VERSION)
+orik_write_changelog(${PROJECT_SOURCE_DIR}/app/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog
+                     ${ORIK_PACKAGE_NAME} ${ORIK_PACKAGE_VERSION} ${PROJECT_VERSION} "${ORIK_PACKAGE_MAINTAINER}")
 install(FILES ${PROJECT_SOURCE_DIR}/app/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
         DESTINATION ${ORIK_PACKAGE_DOC_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/app/debian/lintian-overrides DESTINATION /usr/share/lintian/overrides
@@ -26,7 +28,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/app/debian/lintian-overrides DESTINATION /us
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${ORIK_PACKAGE_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${ORIK_PACKAGE_VERSION})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/OrikCPackProject.cmake)
+set(CPACK_ORIK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_ORIK_UPSTREAM_VERSION ${PROJECT_VERSION})
+set(CPACK_ORIK_CHANGELOG ${PROJECT_BINARY_DIR}/debian/changelog)
 set(CPACK_PACKAGE_VENDOR "ORIK")
 set(CPACK_PACKAGE_CONTACT ${ORIK_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ORIK charging-management gateway (SOME/IP to REST)")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package of a build folder and checks it: its files and control fields, a
-# stripped executable without test switches and with Debian's hardening (lintian's hardening tags
-# and the stack protector), lintian, and the systemd unit it ships (systemd-analyze security and
-# verify, offline: no running systemd is needed).
+# Builds the Debian package of a build folder and checks it: its version (the tree's place in the
+# history, the same in its name and its changelog), its files and control fields, a stripped
+# executable without test switches and with Debian's hardening (lintian's hardening tags and the
+# stack protector), lintian, and the systemd unit it ships (systemd-analyze security and verify,
+# offline: no running systemd is needed).
 # Usage: scripts/package_check.sh   (BUILD_DIR: a configured and built folder, default build/)
 set -euo pipefail
 shopt -s inherit_errexit
@@ -32,6 +33,30 @@ fi
 deb="${debs[0]}"
 echo "package check: $(basename "$deb")"
 
+# The version: the project's, "+", the number of commits up to the tree and its abbreviated hash,
+# so that a later commit's package upgrades an earlier one's; "+0" where there is no history (not
+# a git work tree of its own, a shallow clone, no git); ORIK_PACKAGE_HISTORY replaces that part.
+has_history() {
+  command -v git >/dev/null || return 1
+  local top
+  top="$(git -C "$root" rev-parse --show-toplevel 2>/dev/null)" || return 1
+  [[ "$top" == "$(realpath "$root")" && "$(git -C "$root" rev-parse --is-shallow-repository)" == false ]]
+}
+upstream="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[[ -n "$upstream" ]] || fail "no project version in $build/CMakeCache.txt"
+if [[ -n "${ORIK_PACKAGE_HISTORY:-}" ]]; then
+  expected="$upstream+$ORIK_PACKAGE_HISTORY"
+elif has_history; then
+  expected="$upstream+$(git -C "$root" rev-list --count HEAD).g$(git -C "$root" rev-parse --short HEAD)"
+else
+  expected="$upstream+0"
+fi
+version="$(dpkg-deb -f "$deb" Version)"
+[[ "$version" == "$expected" ]] || fail "version $version, not $expected"
+[[ "$(basename "$deb")" == "orik-gateway_${version}_$(dpkg-deb -f "$deb" Architecture).deb" ]] ||
+  fail "the file name does not follow the version $version"
+dpkg --compare-versions "$version" gt "$upstream" || fail "version $version does not sort above $upstream"
+
 dpkg-deb -c "$deb" | tee "$work/contents" | awk '{print $1, $6}'
 for path in "$prefix/bin/$name" "$prefix/libexec/wait-for-dlt" "$config/charging_management_core_conf.json" \
   "$config/com_deployment.json" "$unit" usr/share/doc/orik-gateway/copyright \
@@ -57,6 +82,9 @@ for file in charging_management_core_conf.json com_deployment.json; do
 done
 
 dpkg-deb -x "$deb" "$work/root"
+changelog_version="$(dpkg-parsechangelog -l "$work/root/usr/share/doc/orik-gateway/changelog.gz" -S Version)"
+[[ "$changelog_version" == "$version" ]] || fail "the changelog's entry is $changelog_version, the package $version"
+echo "package check: version $version, in the file name and the changelog too"
 executable="$work/root/$prefix/bin/$name"
 if readelf -S "$executable" | grep -q '\.debug_\|\.symtab'; then
   fail "the executable is not stripped"

@@ -7,7 +7,11 @@
 # - a stop during a poll of a vehicle that answers no read ends inactive, never failed, within the
 #   stop timeout, whether systemctl stop asked for it or a kill -TERM from outside systemd;
 # - without a DLT daemon the journal has the gateway's Warn line and not libdlt's complaint;
-# - an edit of the configuration is kept across a reinstall; a purge leaves nothing behind.
+# - a REST address the gateway cannot bind: the Error line in the journal, the cause as the unit's
+#   status, no READY=1, so the start times out and the unit is started again;
+# - apt-get install of the package over an older build's (the same tree packed under a lower
+#   version) upgrades it and restarts the gateway with the new executable, and an edit of the
+#   configuration is kept across that upgrade and a reinstall; a purge leaves nothing behind.
 # The container's root comes from debootstrap and the Debian mirror this machine's apt uses
 # (DEBIAN_MIRROR names another) and is kept under the build folder for the next run; the container
 # has no network, so that root already holds everything installed in it.
@@ -35,8 +39,8 @@ name=ORIK__TANU1_Sys_Adaptive_01
 unit="$name.service"
 config="/etc/opt/$name"
 vehicle_sim="$build/tools/vehicle_sim/vehicle_sim"
-# Besides a minimal system: systemd as PID 1, what the package depends on (it is installed with
-# dpkg -i, without a network), curl for the HTTP checks.
+# Besides a minimal system: systemd as PID 1, what the package depends on (installed without a
+# network, with dpkg -i and apt-get install of the file), curl for the HTTP checks.
 packages=systemd,systemd-sysv,dbus,libdlt2,libsystemd0,libstdc++6,libgcc-s1,curl
 work="$build/systemd-check"
 machine="$work/machine"
@@ -137,19 +141,32 @@ if [[ ! -d "$base" ]]; then
   mv "$base.partial" "$base"
 fi
 
-# ---- the package and the simulated vehicle
+# ---- the packages and the simulated vehicle
 [[ -x "$vehicle_sim" ]] || fail "$vehicle_sim is missing: build $build first"
-rm -f "$build"/*.deb
-(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-debs=("$build"/*.deb)
-if ((${#debs[@]} != 1)) || [[ ! -f "${debs[0]}" ]]; then
-  fail "expected one package in $build"
-fi
+# Packs the build folder into work/<name>.deb; the arguments are set in cpack's environment.
+pack() {  # name [variable=value...]
+  local name="$1"
+  shift
+  rm -f "$build"/*.deb
+  (cd "$build" && env "$@" cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+  local debs=("$build"/*.deb)
+  if ((${#debs[@]} != 1)) || [[ ! -f "${debs[0]}" ]]; then
+    fail "expected one package in $build"
+  fi
+  cp "${debs[0]}" "$work/$name.deb"
+}
+# The same tree as an older build: "~" sorts its version below the one without it, and so below
+# every build's, that of a tree without history included.
+pack orik-gateway-older ORIK_PACKAGE_HISTORY=0~older
+pack orik-gateway
+older_version="$(dpkg-deb -f "$work/orik-gateway-older.deb" Version)"
+version="$(dpkg-deb -f "$work/orik-gateway.deb" Version)"
+dpkg --compare-versions "$older_version" lt "$version" || fail "$older_version does not sort below $version"
 
 stop_container
 cp -a "$base" "$machine"
 mkdir -p "$machine/root/check" "$machine/usr/local/share/vehicle-sim" "$machine/etc/vehicle-sim"
-cp "${debs[0]}" "$machine/root/check/orik-gateway.deb"
+mv "$work/orik-gateway-older.deb" "$work/orik-gateway.deb" "$machine/root/check/"
 install -m 0755 "$vehicle_sim" "$machine/usr/local/bin/vehicle_sim"
 cp "$root/tools/vehicle_sim/scenarios/default.json" "$root/tools/vehicle_sim/scenarios/silent_reads.json" \
   "$machine/usr/local/share/vehicle-sim/"
@@ -184,8 +201,8 @@ booted() {
 wait_until 120 "the container's boot" booted
 say "ok: systemd $(in_container systemctl --version | sed -n '1s/^systemd \([0-9]*\).*/\1/p') runs the container"
 
-# ---- install and start
-in_container dpkg -i /root/check/orik-gateway.deb </dev/null >"$work/dpkg.log" 2>&1 ||
+# ---- install (the older build, upgraded below) and start
+in_container dpkg -i /root/check/orik-gateway-older.deb </dev/null >"$work/dpkg.log" 2>&1 ||
   { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 # The vehicle: the gateway's shipped deployment, on an address of its own.
 in_container sh -c "sed 's/\"unicast\": \"127.0.0.1\"/\"unicast\": \"127.0.0.2\"/' $config/com_deployment.json \
@@ -282,14 +299,73 @@ in_container systemctl stop vehicle-sim@silent_reads
 (($(journal_count "$unit" "cannot be chmoded") == 0)) || fail "libdlt's chmod complaint is in the journal"
 say "ok: without a DLT daemon the journal has the gateway's Warn line, and no complaint of libdlt"
 
-# ---- an edit of the configuration is kept across a reinstall
+# ---- a REST address the gateway cannot bind
+# No READY=1 ever comes: the start runs into TimeoutStartSec (systemd's 90 s in the unit as
+# shipped; 5 s here, through a drop-in), systemd stops the gateway, counts the start as failed and
+# starts it again after RestartSec. The address is a documentation one that no interface has: the
+# bind fails at once, and nothing is sent.
+[[ "$(property TimeoutStartUSec "$unit")" == "1min 30s" ]] ||
+  fail "the unit's start timeout is $(property TimeoutStartUSec "$unit"), not systemd's default of 90 s"
+drop_in="/etc/systemd/system/$unit.d/unbindable.conf"
+rest_config=/etc/orik-check/rest.json
+in_container mkdir -p "$(dirname "$drop_in")" "$(dirname "$rest_config")"
+in_container sh -c "echo '{\"address\": \"2001:db8::1\", \"port\": 8080}' >$rest_config && chmod 0644 $rest_config"
+in_container sh -c "printf '[Service]\nEnvironment=RUBO_SERVER_CONFIG=$rest_config\nTimeoutStartSec=5s\n' >$drop_in"
+in_container systemctl daemon-reload
+bind_error="Failed to start server:Cannot serve HTTP on 2001:db8::1 port 8080 (server configuration '$rest_config'): bind: Cannot assign requested address"
+restarts_before="$(journal_count "$unit" "Scheduled restart job")"
+in_container systemctl reset-failed "$unit" 2>/dev/null || true
+if in_container systemctl start "$unit" 2>/dev/null; then
+  fail "the start succeeded without READY=1"
+fi
+(($(journal_count "$unit" "start operation timed out") >= 1)) || fail "the journal does not show the start timeout"
+(($(journal_count "$unit" "$bind_error") >= 1)) || fail "the journal has no Error line: $bind_error"
+started_again() {
+  (($(journal_count "$unit" "Scheduled restart job") > restarts_before)) &&
+    (($(journal_count "$unit" "$bind_error") >= 2)) && [[ "$(property SubState "$unit")" == start ]]
+}
+wait_until 30 "a start again after the start timed out" started_again
+# Start-up goes on after the Error line; its reports that follow show the cause again.
+status_names_cause() {
+  [[ "$(property StatusText "$unit")" == "Not ready: REST server: failed to start: ${bind_error#Failed to start server:}" ]]
+}
+wait_until 10 "the cause as the unit's status" status_names_cause
+in_container systemctl stop "$unit"
+in_container rm -rf "$(dirname "$drop_in")" "$(dirname "$rest_config")"
+in_container systemctl daemon-reload
+in_container systemctl reset-failed "$unit" 2>/dev/null || true
+say "ok: an unbindable REST address: the Error line, the cause as status, the start times out and is started again"
+
+# ---- an upgrade with apt-get install keeps an edit of the configuration, and so does a reinstall
+in_container systemctl start "$unit"
+old_pid="$(property MainPID "$unit")"
 in_container sed -i 's/"port": 8080/"port": 8081/' "$config/charging_management_core_conf.json"
+in_container env DEBIAN_FRONTEND=noninteractive apt-get install -y /root/check/orik-gateway.deb </dev/null \
+  >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install of $version over $older_version failed"; }
+grep -qF "Unpacking orik-gateway ($version) over ($older_version)" "$work/apt.log" ||
+  { cat "$work/apt.log" >&2; fail "apt-get install did not upgrade $older_version to $version"; }
+[[ "$(in_container dpkg-query -W -f="\${Version}" orik-gateway)" == "$version" ]] || fail "$version is not installed"
+in_container grep -q '"port": 8081' "$config/charging_management_core_conf.json" ||
+  fail "the upgrade replaced the edited configuration"
+# The package's postinst restarted the gateway that ran: it runs the file the upgrade put in
+# place, not the one it replaced (same content, another inode).
+executable="/opt/$name/bin/$name"
+runs_upgraded() {
+  local pid
+  pid="$(property MainPID "$unit")"
+  unit_is active && [[ "$pid" != 0 && "$pid" != "$old_pid" ]] &&
+    [[ "$(in_container readlink "/proc/$pid/exe")" == "$executable" ]] &&
+    [[ "$(in_container stat -L -c %d:%i "/proc/$pid/exe")" == "$(in_container stat -c %d:%i "$executable")" ]]
+}
+wait_until 30 "the upgraded executable running" runs_upgraded
+[[ "$(http_status 8081)" == 200 ]] || fail "no HTTP 200 on the edited port 8081 after the upgrade"
+say "ok: apt-get install upgrades $older_version to $version, the new executable runs, the edited port (8081) is served"
 in_container dpkg -i /root/check/orik-gateway.deb </dev/null >"$work/dpkg.log" 2>&1 ||
   { cat "$work/dpkg.log" >&2; fail "the reinstall failed"; }
 in_container grep -q '"port": 8081' "$config/charging_management_core_conf.json" ||
   fail "the reinstall replaced the edited configuration"
-in_container systemctl reset-failed "$unit" 2>/dev/null || true
-in_container systemctl start "$unit"
+# The reinstall restarted the gateway too, and systemctl waited for its READY=1.
+unit_is active || fail "the gateway does not run after the reinstall"
 [[ "$(http_status 8081)" == 200 ]] || fail "no HTTP 200 on the edited port 8081"
 say "ok: the edited port (8081) is kept across a reinstall, and served"
 

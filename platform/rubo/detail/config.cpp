@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "ara/rest/serialize/json_serializer.h"
@@ -84,19 +83,41 @@ std::string ConfigPathFor(const std::string& givenPath) {
 }
 
 HttpConfig LoadConfig(const std::string& path) {
-  HttpConfig config{kDefaultAddress, kDefaultPort, Limits{}};
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::exists(path, ec)) {
+  HttpConfig config{kDefaultAddress, kDefaultPort, Limits{}, {}};
+  if (path.empty()) {
+    config.source = "the defaults: no configuration file is named";
     return config;
   }
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) {
+    // A bind error names this, so that an operator who edited some other file sees why the edit
+    // had no effect.
+    config.source = status.type() == std::filesystem::file_type::not_found
+                        ? "the defaults: '" + path + "' does not exist"
+                        : "the defaults: '" + path + "' cannot be looked up: " + ec.message();
+    return config;
+  }
+  if (std::filesystem::is_directory(status)) {
+    Invalid(path, "is a directory");
+  }
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (!in || !(text << in.rdbuf())) {
+  std::string text;
+  char buffer[4096];
+  // read() turns a failed read into badbit, which tells it apart from the end of a file.
+  while (in.read(buffer, sizeof buffer), in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  if (!in.is_open() || in.bad()) {
     Invalid(path, "cannot be read");
   }
+  if (text.empty()) {
+    Invalid(path, "is empty");
+  }
+  config.source = "server configuration '" + path + "'";
   ara::rest::Pointer<ogm::Object> root;
   try {
-    root = ara::rest::serialize::JSONSerializer{}.Deserialize(text.str());
+    root = ara::rest::serialize::JSONSerializer{}.Deserialize(text);
   } catch (const std::exception& e) {
     Invalid(path, e.what());
   }

@@ -80,6 +80,9 @@ struct HttpConfig {
   std::string address;
   std::uint16_t port = 0;
   Limits limits;
+  // Where address and port came from, for an operator who reads that they cannot be bound: the
+  // file that set them, or why the defaults apply. Empty: not said.
+  std::string source;
 };
 
 // Descriptors the process keeps besides its HTTP connections: its SOME/IP sockets, logging,
@@ -99,7 +102,8 @@ struct OpenFilePlan {
 OpenFilePlan FitToOpenFiles(std::size_t maxConnections, std::uint64_t soft, std::uint64_t hard) noexcept;
 
 // Reads the configuration file; a file that does not exist gives the defaults, one that
-// exists but is not a valid configuration throws std::runtime_error.
+// exists but is not a valid configuration (empty, a directory, unreadable, not JSON, an unknown
+// key or a value out of range) throws std::runtime_error naming the file and the fault.
 HttpConfig LoadConfig(const std::string& path);
 
 // The configuration file to read: the one named by the environment variable when it is set

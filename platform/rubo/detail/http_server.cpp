@@ -13,6 +13,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -678,14 +679,38 @@ void HttpServer::FitToOpenFileLimit() {
 
 void HttpServer::Start() {
   FitToOpenFileLimit();
-  const tcp::endpoint endpoint(net::ip::make_address(config_.address), config_.port);
-  acceptor_->open(endpoint.protocol());
-  acceptor_->set_option(net::socket_base::reuse_address(true));
-  if (endpoint.address().is_v6()) {
-    acceptor_->set_option(net::ip::v6_only(true));
+  // The operator reads this in the journal: it names what was to be bound and where that was
+  // configured, beside the step that failed and the system's own words.
+  const auto fail = [this](const char* step, const error_code& ec) {
+    std::string text = "Cannot serve HTTP on " + config_.address + " port " + std::to_string(config_.port);
+    if (!config_.source.empty()) {
+      text += " (" + config_.source + ")";
+    }
+    throw std::runtime_error(text + ": " + step + ": " + ec.message());
+  };
+  error_code ec;
+  const auto address = net::ip::make_address(config_.address, ec);
+  if (ec) {
+    fail("address", ec);
   }
-  acceptor_->bind(endpoint);
-  acceptor_->listen(net::socket_base::max_listen_connections);
+  const tcp::endpoint endpoint(address, config_.port);
+  if (acceptor_->open(endpoint.protocol(), ec); ec) {
+    fail("socket", ec);
+  }
+  if (acceptor_->set_option(net::socket_base::reuse_address(true), ec); ec) {
+    fail("setsockopt", ec);
+  }
+  if (endpoint.address().is_v6()) {
+    if (acceptor_->set_option(net::ip::v6_only(true), ec); ec) {
+      fail("setsockopt", ec);
+    }
+  }
+  if (acceptor_->bind(endpoint, ec); ec) {
+    fail("bind", ec);
+  }
+  if (acceptor_->listen(net::socket_base::max_listen_connections, ec); ec) {
+    fail("listen", ec);
+  }
   const auto local = acceptor_->local_endpoint();
   boundAddress_ = local.address().to_string();
   port_ = local.port();

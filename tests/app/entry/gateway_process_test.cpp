@@ -15,6 +15,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/version.h"
@@ -237,6 +238,7 @@ class GatewayRun {
 
   GatewayProcess& Process() { return *process_; }
   NotifySocket& Notify() { return notify_; }
+  const std::string& ConfigPath() const { return config_.Path(); }
 
   bool WaitForMessage(const std::string& message) {
     return notify_.WaitFor([&](const Messages& m) { return IndexOf(m, message) >= 0; }, kStartBound);
@@ -385,7 +387,21 @@ TEST(GatewayProcess, ServesTheChargingManagementCoreServiceWhileRunning) {
 struct RestFailureCase {
   const char* name;
   const char* config;  // nullptr: a port that another socket holds
+  // The Error line after "Failed to start server:", with {path} standing for the configuration
+  // file and {port} for the port; `prefix`: the line starts with it (the parser's words follow).
+  const char* reason;
+  bool prefix = false;
 };
+
+std::string Expand(std::string text, const std::string& path, std::uint16_t port) {
+  for (const auto& [name, value] :
+       {std::pair<std::string, std::string>{"{path}", path}, {"{port}", std::to_string(port)}}) {
+    if (const auto at = text.find(name); at != std::string::npos) {
+      text.replace(at, name.size(), value);
+    }
+  }
+  return text;
+}
 
 void PrintTo(const RestFailureCase& c, std::ostream* os) {
   *os << c.name;
@@ -407,6 +423,12 @@ TEST_P(RestStartFailures, AreLoggedStartUpGoesOnAndNeitherReadyNorAPingIsSentWhi
       },
       kStartBound))
       << run.Process().Stderr();
+  const std::string expected = Expand(GetParam().reason, run.ConfigPath(), taken.Port());
+  if (GetParam().prefix) {
+    EXPECT_TRUE(reason.starts_with(expected)) << reason;
+  } else {
+    EXPECT_EQ(reason, expected);
+  }
   // Start-up goes on to the main loop, and the alive reports after its end show the cause again
   // (health mode 2 replaced it), with no ping.
   const std::string cause = std::string(kNotReady) + "REST server: failed to start: " + reason;
@@ -426,11 +448,18 @@ TEST_P(RestStartFailures, AreLoggedStartUpGoesOnAndNeitherReadyNorAPingIsSentWhi
   EXPECT_EQ(WithoutWatchdog(messages), Without(kFullRun, {kReady}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rest, RestStartFailures,
-                         ::testing::Values(RestFailureCase{"PortTaken", nullptr},
-                                           RestFailureCase{"PortOutOfRange", R"({"port": 70000})"},
-                                           RestFailureCase{"NotJson", "{port"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rest, RestStartFailures,
+    ::testing::Values(RestFailureCase{"PortTaken", nullptr,
+                                      "Cannot serve HTTP on ::1 port {port} (server configuration "
+                                      "'{path}'): bind: Address already in use"},
+                      RestFailureCase{"PortOutOfRange", R"({"port": 70000})",
+                                      "Invalid server configuration '{path}': \"port\" must be an "
+                                      "integer from 0 to 65535"},
+                      RestFailureCase{"NotJson", "{port",
+                                      "Invalid server configuration '{path}': Invalid JSON: ", true},
+                      RestFailureCase{"EmptyFile", "", "Invalid server configuration '{path}': is empty"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GatewayProcess, ReadyFollowsServing) {
   GatewayRun run;

@@ -1,7 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/system/system_error.hpp>
 #include <chrono>
 #include <condition_variable>
@@ -11,12 +14,14 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "ara/log/capture_sink.h"
 #include "ara/rest/allocator.h"
 #include "ara/rest/serialize/json_serializer.h"
+#include "rubo/detail/config.h"
 #include "rubo/server.h"
 #include "tests/platform/rubo/http_test_client.h"
 #include "tests/platform/rubo/raw_client.h"
@@ -547,6 +552,114 @@ TEST(HttpConfigTest, InvalidConfigurationMakesStartThrow) {
     rubo::Server server("bad", config.Path());
     EXPECT_THROW(server.Start(false), std::runtime_error);
     EXPECT_FALSE(server.IsServing());
+  }
+}
+
+// What a refused start says names what the operator has to fix: the file and its fault, or the
+// address and port that cannot be bound, with the file that named them and the system's words.
+struct StartErrorCase {
+  const char* name;
+  enum class File { kJson, kEmpty, kDirectory } file;
+  const char* address;  // of a kJson file
+  bool takePort;        // a listening socket holds an ephemeral port of `address`, configured for the server
+  bool viaEnvironment;  // the file is named by RUBO_SERVER_CONFIG, not by the server's path
+  const char* fault;    // the end of the text
+};
+
+void PrintTo(const StartErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StartErrorTest : public ::testing::TestWithParam<StartErrorCase> {
+ protected:
+  void TearDown() override {
+    ::unsetenv(rubo::kConfigEnvironmentVariable);
+    std::error_code ignored;
+    std::filesystem::remove(directory_, ignored);
+  }
+
+  boost::asio::io_context io_;
+  std::filesystem::path directory_ =
+      std::filesystem::temp_directory_path() / ("rubo_test_" + std::to_string(::getpid()) + "_config_dir");
+};
+
+TEST_P(StartErrorTest, NamesTheFileOrTheAddressPortAndFileWithTheFault) {
+  const auto& c = GetParam();
+  std::optional<boost::asio::ip::tcp::acceptor> taken;
+  std::uint16_t port = 8080;
+  if (c.takePort) {
+    taken.emplace(io_, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(c.address), 0));
+    port = taken->local_endpoint().port();
+  }
+  std::optional<TempFile> file;
+  std::string path;
+  std::string expected;
+  switch (c.file) {
+    case StartErrorCase::File::kJson:
+      file.emplace(R"({"address": ")" + std::string(c.address) + R"(", "port": )" + std::to_string(port) + "}");
+      path = file->Path();
+      expected = "Cannot serve HTTP on " + std::string(c.address) + " port " + std::to_string(port) +
+                 " (server configuration '" + path + "'): " + c.fault;
+      break;
+    case StartErrorCase::File::kEmpty:
+      file.emplace("");
+      path = file->Path();
+      expected = "Invalid server configuration '" + path + "': " + c.fault;
+      break;
+    case StartErrorCase::File::kDirectory:
+      ASSERT_TRUE(std::filesystem::create_directory(directory_));
+      path = directory_.string();
+      expected = "Invalid server configuration '" + path + "': " + c.fault;
+      break;
+  }
+  if (c.viaEnvironment) {
+    ::setenv(rubo::kConfigEnvironmentVariable, path.c_str(), 1);
+  }
+  rubo::Server server("refused", c.viaEnvironment ? "/nonexistent/dir/conf.json" : path);
+  EXPECT_THAT([&] { server.Start(false); }, ::testing::ThrowsMessage<std::runtime_error>(expected));
+  EXPECT_FALSE(server.IsServing());
+  EXPECT_EQ(server.GetPort(), 0);
+  if (taken) {
+    // The refused start holds nothing: once the port is free, the same server serves on it.
+    taken.reset();
+    server.Start(false);
+    EXPECT_EQ(server.GetPort(), port);
+    server.Stop(true);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpConfig, StartErrorTest,
+    ::testing::Values(
+        StartErrorCase{"PortTakenOnIpv4", StartErrorCase::File::kJson, "127.0.0.131", true, false,
+                       "bind: Address already in use"},
+        StartErrorCase{"PortTakenOnIpv6ViaEnvironment", StartErrorCase::File::kJson, "::1", true, true,
+                       "bind: Address already in use"},
+        // A documentation address, which no interface has: the bind fails locally, nothing is sent.
+        StartErrorCase{"AddressNoInterfaceHas", StartErrorCase::File::kJson, "2001:db8::131", false, false,
+                       "bind: Cannot assign requested address"},
+        StartErrorCase{"EmptyFile", StartErrorCase::File::kEmpty, nullptr, false, false, "is empty"},
+        StartErrorCase{"EmptyFileViaEnvironment", StartErrorCase::File::kEmpty, nullptr, false, true, "is empty"},
+        StartErrorCase{"Directory", StartErrorCase::File::kDirectory, nullptr, false, false, "is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the address and port came from, as a bind error names it.
+TEST(HttpConfigTest, SourceNamesTheFileReadOrWhyTheDefaultsApply) {
+  const TempFile limitsOnly(R"({"ioThreads": 1})");
+  const struct {
+    std::string path;
+    std::string source;
+  } cases[] = {
+      {limitsOnly.Path(), "server configuration '" + limitsOnly.Path() + "'"},
+      {"/nonexistent/dir/conf.json", "the defaults: '/nonexistent/dir/conf.json' does not exist"},
+      {"", "the defaults: no configuration file is named"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto config = rubo::detail::LoadConfig(c.path);
+    EXPECT_EQ(config.source, c.source);
+    EXPECT_EQ(config.address, rubo::kDefaultAddress);
+    EXPECT_EQ(config.port, rubo::kDefaultPort);
   }
 }
 

@@ -1,0 +1,65 @@
+# The Debian package's version and changelog, computed when the package is made (included by
+# OrikCPackProject.cmake, which cpack runs) and when the project is configured (for
+# cmake --install).
+#
+# The version is the project's own, "+", and the build's place in the history: the number of
+# commits up to it and its abbreviated hash, as in 1.10.10+284.g2f20600. dpkg compares the count
+# as a number, so the package of a later commit sorts above that of an earlier one and apt
+# upgrades to it; the hash says which commit it is (two branches may share a count). A tree
+# without history (an export, a shallow clone, no git) gets 1.10.10+0, below every build from
+# history. ORIK_PACKAGE_HISTORY in the environment replaces the part after "+" (the systemd check
+# makes an older package of the same tree with it).
+
+# Sets out_var to the package version of the tree at source_dir.
+function(orik_package_version source_dir upstream out_var)
+  set(history "$ENV{ORIK_PACKAGE_HISTORY}")
+  if(NOT history STREQUAL "")
+    if(NOT history MATCHES "^[0-9][A-Za-z0-9.+~]*$")
+      message(FATAL_ERROR "ORIK_PACKAGE_HISTORY='${history}' is not a Debian version part (a digit, then letters, digits, '.', '+' or '~')")
+    endif()
+    set(${out_var} "${upstream}+${history}" PARENT_SCOPE)
+    return()
+  endif()
+  set(history 0)
+  set(why "")
+  find_program(ORIK_GIT_PROGRAM git)
+  if(NOT ORIK_GIT_PROGRAM)
+    set(why "git is not installed")
+  else()
+    execute_process(COMMAND ${ORIK_GIT_PROGRAM} -C ${source_dir} rev-parse --show-toplevel --is-shallow-repository
+                    RESULT_VARIABLE failed OUTPUT_VARIABLE answer ERROR_VARIABLE error OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_STRIP_TRAILING_WHITESPACE)
+    string(REPLACE "\n" ";" answer "${answer}")
+    file(REAL_PATH ${source_dir} source_dir)
+    if(failed)
+      set(why "${error}")
+    elseif(NOT answer MATCHES "^([^;]*);(true|false)$" OR NOT CMAKE_MATCH_1 STREQUAL source_dir)
+      # An exported tree unpacked inside another repository must not count that one's commits.
+      set(why "${source_dir} is not the top of a git work tree")
+    elseif(CMAKE_MATCH_2 STREQUAL "true")
+      set(why "a shallow clone does not hold the whole history")
+    else()
+      execute_process(COMMAND ${ORIK_GIT_PROGRAM} -C ${source_dir} rev-list --count HEAD
+                      OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${ORIK_GIT_PROGRAM} -C ${source_dir} rev-parse --short HEAD
+                      OUTPUT_VARIABLE hash OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+      set(history "${count}.g${hash}")
+    endif()
+  endif()
+  if(why)
+    message(STATUS "Package version ${upstream}+${history}, as there is no history to count: ${why}")
+  endif()
+  set(${out_var} "${upstream}+${history}" PARENT_SCOPE)
+endfunction()
+
+# Writes the changelog of a native package, one entry for this version dated now
+# (SOURCE_DATE_EPOCH, when set, fixes the date), and its compressed copy beside it.
+function(orik_write_changelog template output name version upstream maintainer)
+  set(ORIK_PACKAGE_NAME "${name}")
+  set(ORIK_PACKAGE_VERSION "${version}")
+  set(PROJECT_VERSION "${upstream}")
+  set(ORIK_PACKAGE_MAINTAINER "${maintainer}")
+  string(TIMESTAMP ORIK_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(${template} ${output} @ONLY)
+  execute_process(COMMAND gzip -9 -n -f -k ${output} COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
