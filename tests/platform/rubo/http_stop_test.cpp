@@ -4,6 +4,7 @@
 // answers what has arrived on it, and so does one just accepted or still waiting to be.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -40,6 +41,7 @@ struct PipelineCase {
   int gets;             // GETs pipelined in one write
   std::size_t getSize;  // bytes of each
   bool postLast;        // a POST after them
+  bool signalled = true;
 };
 
 // 64 GETs of 128 bytes fill a read of 8 KiB exactly, so the connection's input holds no further
@@ -48,11 +50,14 @@ const PipelineCase kPipelines[] = {
     {"ReadsEndingOnARequest", 128, 128, false},
     {"ReadsEndingInsideARequest", 128, 127, false},
     {"APostLast", 64, 128, true},
+    // Without the signal every answer keeps its connection, and the POST is written.
+    {"NoSignal", 128, 128, true, false},
 };
 
 // Counts the connections whose every pipelined request is answered in order (the GETs 200, the
 // POST 503 with Retry-After, as no write starts after the signal), only the last answer ending
-// the connection. In a process of its own, as the signal is the process's.
+// the connection; without the signal, none ending it and the POST written. In a process of its
+// own, as the signal is the process's.
 void PipelinedAfterTheSignal(const PipelineCase& pipeline) {
   ServedTree tree(ConfigOf({}));
   std::vector<std::unique_ptr<RawClient>> clients;
@@ -61,7 +66,9 @@ void PipelinedAfterTheSignal(const PipelineCase& pipeline) {
     clients.push_back(std::make_unique<RawClient>(kServerAddress, tree.Port(), "127.0.0.101"));
     ready = clients.back()->Send(tree.Get(tree.path)) && clients.back()->Read().status == 200u;
   }
-  rubo::Server::NoteStopSignal();
+  if (pipeline.signalled) {
+    rubo::Server::NoteStopSignal();
+  }
   std::string batch;
   for (int i = 0; i < pipeline.gets; ++i) {
     batch += GetOfSize(tree.path, pipeline.getSize);
@@ -78,26 +85,30 @@ void PipelinedAfterTheSignal(const PipelineCase& pipeline) {
     bool ok = true;
     for (int i = 0; i < expected && ok; ++i) {
       const auto response = client->Read();
-      const bool last = i == expected - 1;
-      const bool post = pipeline.postLast && last;
-      ok = response.status == (post ? 503u : 200u) && (response.Header("connection") == "close") == last &&
-           (!post || response.Header("retry-after") == "1");
+      const bool last = i == expected - 1 && pipeline.signalled;
+      const bool refused = pipeline.postLast && last;
+      ok = response.status == (refused ? 503u : 200u) && (response.Header("connection") == "close") == last &&
+           (!refused || response.Header("retry-after") == "1");
       if (!ok) {
         std::fprintf(stderr, "answer %d of %d: %u, connection '%s'\n", i + 1, expected, response.status,
                      response.Header("connection").c_str());
       }
     }
-    whole += ok && client->WaitClosed() ? 1 : 0;
+    whole +=
+        ok && (pipeline.signalled ? client->WaitClosed() : client->QuietFor(std::chrono::milliseconds(50))) ? 1 : 0;
   }
-  std::fprintf(stderr, "ready %d, whole %d, hooks %d\n", ready ? 1 : 0, whole, tree.gate.Entered());
-  std::_Exit(ready && whole == 4 && tree.gate.Entered() == 0 ? 0 : 1);
+  const int writes = pipeline.postLast && !pipeline.signalled ? 4 : 0;
+  std::fprintf(stderr, "ready %d, whole %d, writes as expected %d\n", ready ? 1 : 0, whole,
+               tree.gate.Entered() == writes ? 1 : 0);
+  std::_Exit(ready && whole == 4 && tree.gate.Entered() == writes ? 0 : 1);
 }
 
 class StopSignalPipelineDeathTest : public ::testing::TestWithParam<PipelineCase> {};
 
 TEST_P(StopSignalPipelineDeathTest, EveryRequestAlreadySentIsAnswered) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(PipelinedAfterTheSignal(GetParam()), ::testing::ExitedWithCode(0), "ready 1, whole 4, hooks 0");
+  EXPECT_EXIT(PipelinedAfterTheSignal(GetParam()), ::testing::ExitedWithCode(0),
+              "ready 1, whole 4, writes as expected 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Http, StopSignalPipelineDeathTest, ::testing::ValuesIn(kPipelines),
