@@ -55,7 +55,7 @@ The simulated vehicle runs; what it receives and sends is in $work/vehicle.log.
 In another terminal, try:
 
   curl -s $base/ChargingManagementCore/chargingPlugs
-  curl -s $base/ChargingManagementCore/chargingProcessInformation   # currentSoc rises every 3 s
+  curl -s $base/ChargingManagementCore/chargingProcessInformation   # currentSoc: 43, 44, 45, again every 12 s
   path=\$(curl -s $base/ChargingManagementCore/valueControls | grep -o '"uri":"[^"]*","name":"ValueControlObject","type":"immediateChargingOptionsTargetSoc"' | cut -d'"' -f4)
   curl -s -X POST -H 'Content-Type: application/json' -d '{"currentValue": 90}' "$base\$path"
   grep -A1 '"immediateChargingOptionsTargetSoc"' $work/vehicle.log | tail -n 2   # what the vehicle received
