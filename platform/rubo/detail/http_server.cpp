@@ -68,7 +68,7 @@ std::int64_t Now() {
 
 // One connection on its lane: the socket's reads and writes, timed per phase, carrying out what
 // its ConnectionState says each event leads to.
-class Session : public std::enable_shared_from_this<Session>, private ArrivedInput {
+class Session final : public std::enable_shared_from_this<Session>, private ArrivedInput {
  public:
   using Phase = ConnectionState::Phase;
   using Effect = ConnectionState::Effect;
