@@ -271,7 +271,7 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
         [[fallthrough]];
       case Effect::kAnswerArrived:
         if (reading_) {
-          // The read may have taken bytes from the socket already: its end decides.
+          // Its end looks into the socket.
           CancelRead();
         } else {
           LookForRequest();
@@ -309,21 +309,17 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
 
   // The one read of the connection. It goes into the protocol's input while a request is read,
   // else into a buffer of its own (a worker may be using the protocol's request meanwhile).
+  //
+  // Every read of the socket is made by the handler that takes its bytes (OnReadable), never by
+  // an operation left pending with them: so the lane may take what has arrived at any time
+  // (TakeArrived) in the order it came, and a handler that finds the socket empty knows that no
+  // event for later bytes has been taken since.
   void StartRead() {
     if (reading_ || !socket_.is_open()) {
       return;
     }
     reading_ = true;
     readCancelled_ = false;
-    if (!drained_ && !state_.ReadsRequests()) {
-      // What comes while a request is with a worker or answered is read by the handler that
-      // takes it, never by a read left pending with it: before an answer at the stop the lane
-      // takes what has arrived (TakeArrived), which must come after every byte taken before.
-      net::post(lane_.context, [self = shared_from_this()] {
-        self->Guard([&] { self->OnReadable(self->readCancelled_ ? net::error::operation_aborted : error_code{}); });
-      });
-      return;
-    }
     if (drained_) {
       // This handler emptied the socket and the lane has not taken its events since: the next
       // bytes come with an event of their own, so the read waits for it rather than first
@@ -333,29 +329,23 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
       });
       return;
     }
-    // Bytes may be there already, their event taken while no read waited: try at once.
-    const auto buffer = ReadBuffer(false);
-    readHoldsBytes_ = true;
-    socket_.async_read_some(buffer,
-                            [self = shared_from_this(), size = buffer.size()](const error_code& ec, std::size_t bytes) {
-                              self->readHoldsBytes_ = false;
-                              self->Guard([&] { self->OnRead(ec, bytes, false, size); });
-                            });
+    // Bytes may be there already, their event taken while no read waited: a handler of its own
+    // tries at once.
+    net::post(lane_.context, [self = shared_from_this()] {
+      self->Guard([&] { self->OnReadable(self->readCancelled_ ? net::error::operation_aborted : error_code{}); });
+    });
   }
 
-  // Ends the read under way: a read of the socket with operation_aborted (or with what it took
-  // before), one not yet made as aborted.
+  // Ends the read under way with operation_aborted: a wait for the socket, or a read not yet made.
   void CancelRead() {
     readCancelled_ = true;
     error_code ignored;
     socket_.cancel(ignored);
   }
 
-  // The protocol's look into the socket at the stop. No read under way holds bytes then: a
-  // request's answer is decided only once its own read has ended, and what comes while it is
-  // answered is read by the handler that takes it (StartRead).
+  // The protocol's look into the socket at the stop; no read under way holds bytes (StartRead).
   std::size_t TakeArrived(char* area, std::size_t size) override {
-    if (readHoldsBytes_ || !socket_.is_open()) {
+    if (!socket_.is_open()) {
       return 0;
     }
     error_code ec;
@@ -619,10 +609,9 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
   std::array<char, kScratchBytes> scratch_{};
   bool started_ = false;
   bool stopBeforeStart_ = false;
-  bool reading_ = false;         // a read (or a wait for one) is under way
-  bool readHoldsBytes_ = false;  // the read under way may have taken bytes its handler has yet to get
-  bool readCancelled_ = false;   // the read under way was cancelled
-  bool drained_ = false;         // this handler's read found the socket empty
+  bool reading_ = false;        // a read (or a wait for one) is under way
+  bool readCancelled_ = false;  // the read under way was cancelled
+  bool drained_ = false;        // this handler's read found the socket empty
 };
 
 HttpServer::HttpServer(Server& root, HttpConfig config)
