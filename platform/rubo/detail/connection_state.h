@@ -71,7 +71,9 @@ class SlotState {
 //                                                                                answered (kLastRequest)
 //   kReading      waiting (since     yes                    more of it           yes: 503, then lingers
 //                 its request began)
-//   kLastRequest  released           yes                    its last request     no (it was)
+//   kLastRequest  released (the      yes                    its last request     no (it was, or the
+//                 server stopping:                          (stopping: the       server stops)
+//                 as it was)                                ones that arrived)
 //   kQueued       queued             yes, while its held    held for after the   yes, after the waiting
 //                                    input is under the     response             ones: 503, its update
 //                                    bound                                       never runs

@@ -30,10 +30,9 @@ using rubo::testing::WaitUntil;
 
 // A GET of that target padded with a header field to exactly `size` bytes.
 std::string GetOfSize(const std::string& target, std::size_t size) {
-  const std::string head = "GET " + target + " HTTP/1.1\r\nHost: x\r\n";
-  const std::string pad = "X-Pad: \r\n";
-  const std::size_t filler = size - head.size() - pad.size() - 2;
-  return head + "X-Pad: " + std::string(filler, 'p') + "\r\n\r\n";
+  const std::string head = "GET " + target + " HTTP/1.1\r\nHost: x\r\nX-Pad: ";
+  const std::string end = "\r\n\r\n";
+  return head + std::string(size - head.size() - end.size(), 'p') + end;
 }
 
 struct PipelineCase {
