@@ -10,6 +10,7 @@ namespace platform::seam {
 enum class HoldPoint : std::uint8_t {
   kBeforeApplyingAPost,        // a POST's hook has let the update go on; its body is not applied yet
   kAfterAdmittingAConnection,  // the accepting thread has given a new connection its slot
+  kAfterLookingIntoTheSocket,  // at a stop, a connection has taken what had arrived in its socket
 };
 
 using HoldHook = std::function<void(HoldPoint point)>;

@@ -160,6 +160,7 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
   // What the current deadline is for.
   enum class Stage : std::uint8_t { kNone, kIdle, kHeader, kBody, kWrite, kLinger };
 
+  // Every handler of the connection runs through here.
   template <typename F>
   void Guard(F&& f) noexcept {
     try {
@@ -171,6 +172,9 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
       RequestLog::Error("[Rubo] Connection failed: unknown exception");
       Close();
     }
+    // Once this handler returns, the lane may take the socket's events while no read waits for
+    // them: that the handler emptied the socket says nothing about a later read.
+    drained_ = false;
   }
 
   void LeaveLane() noexcept {
@@ -350,6 +354,7 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
     }
     error_code ec;
     const auto bytes = socket_.read_some(net::buffer(area, size), ec);
+    platform::seam::Reach(platform::seam::HoldPoint::kAfterLookingIntoTheSocket);
     if (ec) {
       // Nothing there, or the client's end or reset: this answer is its last, and the next read
       // finds the end again.
@@ -380,7 +385,6 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
       reading_ = false;
       drained_ = true;  // nothing there, seen in this handler
       StartRead();
-      drained_ = false;
       return;
     }
     OnRead(readError, bytes, scratch, buffer.size());
@@ -418,7 +422,6 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
         // there is).
         drained_ = bytes < requested;
         Drive(action);
-        drained_ = false;  // once this handler returns, the lane may take the socket's events
         return;
       }
       case Effect::kHold:
@@ -611,7 +614,7 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
   bool stopBeforeStart_ = false;
   bool reading_ = false;        // a read (or a wait for one) is under way
   bool readCancelled_ = false;  // the read under way was cancelled
-  bool drained_ = false;        // this handler's read found the socket empty
+  bool drained_ = false;        // this handler's read found the socket empty (reset as it returns)
 };
 
 HttpServer::HttpServer(Server& root, HttpConfig config)

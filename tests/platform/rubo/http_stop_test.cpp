@@ -129,8 +129,12 @@ std::vector<std::unique_ptr<RawClient>> ServedConnections(const ServedTree& tree
   return clients;
 }
 
+bool ArrivedUnread(const RawClient& client, std::uint16_t port, std::size_t bytes) {
+  return WaitUntil([&] { return client.UnreadAtServer(port) == bytes; }, kWait);
+}
+
 bool ArrivedUnread(const RawClient& client, const ServedTree& tree, std::size_t bytes) {
-  return WaitUntil([&] { return client.UnreadAtServer(tree.Port()) == bytes; }, kWait);
+  return ArrivedUnread(client, tree.Port(), bytes);
 }
 
 // When the server stops, a connection that waits for input answers every request that has
@@ -208,6 +212,53 @@ TEST(StopTest, AConnectionJustAcceptedAnswersTheRequestThatArrivedOnIt) {
   auto stopped = std::async(std::launch::async, [&tree] { tree.Stop(); });
   ASSERT_EQ(stopped.wait_for(kWait), std::future_status::ready);
   EXPECT_EQ(tree.gate.Entered(), 0);
+}
+
+// From the stop on, a connection that answers a request with nothing further in its input looks
+// into its socket, here from the handler that wrote the answer before. It finds half a request
+// there; the rest arrives while that look holds the I/O thread, and the lane takes its event
+// while the next answer is being written, with no read waiting. The read that follows that answer
+// still tries the socket at once: the rest is read and the request answered, not left waiting
+// for an event already taken.
+TEST(StopTest, ARequestWhoseRestArrivedAfterTheLookIsAnsweredAtOnce) {
+  ServedTree tree(ConfigOf({{"ioThreads", 1}, {"headerTimeoutMs", 600000}}));
+  // Answers longer than the socket buffers, so that each is still being written when its handler
+  // returns.
+  tree.SetSecondMode(std::string(8 * 1024 * 1024, 'm'));
+  HookGate looked;
+  looked.Close();
+  platform::seam::SetHoldHook([&looked](platform::seam::HoldPoint point) {
+    if (point == platform::seam::HoldPoint::kAfterLookingIntoTheSocket) {
+      looked.Pass();
+    }
+  });
+  struct Unhook {
+    ~Unhook() { platform::seam::SetHoldHook({}); }
+  } unhook;
+  const auto port = tree.Port();  // the server's own says 0 once it stops
+  RawClient client(kServerAddress, port, "127.0.0.104", 4096);
+  const std::string two = tree.Get(tree.path2) + tree.Get(tree.path2);
+  ASSERT_TRUE(client.Send(two));
+  ASSERT_TRUE(WaitUntil([&] { return client.AtServer(port).unacknowledged > 1024 * 1024; }, kWait))
+      << "the first answer is being written";
+  const std::string third = tree.Get(tree.path);
+  const std::size_t half = third.size() / 2;
+  ASSERT_TRUE(client.Send(third.substr(0, half)));
+  ASSERT_TRUE(ArrivedUnread(client, port, half));
+  tree.BeginStop();
+  const auto first = client.Read();
+  EXPECT_EQ(first.status, 200u);
+  ASSERT_TRUE(looked.WaitEntered(1)) << "the second request is answered after a look into the socket";
+  ASSERT_TRUE(client.Send(third.substr(half)));
+  ASSERT_TRUE(ArrivedUnread(client, port, third.size() - half));
+  looked.Open();
+  const auto second = client.Read();
+  EXPECT_EQ(second.status, 200u);
+  EXPECT_EQ(second.Header("connection"), "");
+  const auto answer = client.Read();
+  EXPECT_EQ(answer.status, 200u);
+  EXPECT_EQ(answer.Header("connection"), "close");
+  EXPECT_TRUE(client.WaitClosed());
 }
 
 }  // namespace

@@ -36,12 +36,18 @@ class RawClient {
     }
   };
 
-  // Connects to the server; with a source address, from that one (say 127.0.0.2).
-  RawClient(const std::string& address, std::uint16_t port, const std::string& source = {}) {
+  // Connects to the server; with a source address, from that one (say 127.0.0.2). With a
+  // receive buffer, its size is fixed at that (the kernel doubles it) instead of growing as the
+  // client reads: so what the server writes beyond it waits in the server's send queue until the
+  // client reads.
+  RawClient(const std::string& address, std::uint16_t port, const std::string& source = {}, int receiveBuffer = 0) {
     const bool v6 = address.find(':') != std::string::npos;
     fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
       throw std::runtime_error("socket: " + std::string(std::strerror(errno)));
+    }
+    if (receiveBuffer > 0 && ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer)) != 0) {
+      Fail("setsockopt");
     }
     if (!source.empty()) {
       sockaddr_in local{};
@@ -192,9 +198,16 @@ class RawClient {
   // The connection ended with a reset rather than an orderly end of stream.
   bool WasReset() const { return reset_; }
 
-  // Bytes the client sent that wait, unread, in the server's end of the connection (IPv4): what
-  // has arrived at a server that has not read it yet, say one whose I/O thread a test holds.
-  std::size_t UnreadAtServer(std::uint16_t serverPort) const {
+  // The server's end of the connection (IPv4), as the kernel shows it: its TCP state (1
+  // established, 4 FIN_WAIT1 once the server has shut down its sending side, 0 when it is not
+  // found), the bytes the client sent that wait unread there (say at a server whose I/O thread a
+  // test holds), and the bytes the server wrote that the client has not acknowledged.
+  struct ServerEnd {
+    unsigned state = 0;
+    std::size_t unread = 0;
+    std::size_t unacknowledged = 0;
+  };
+  ServerEnd AtServer(std::uint16_t serverPort) const {
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);  // the heading
@@ -206,11 +219,14 @@ class RawClient {
         return static_cast<std::uint16_t>(std::stoul(address.substr(address.find(':') + 1), nullptr, 16));
       };
       if (port(local) == serverPort && port(remote) == LocalPort()) {
-        return std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+        return {static_cast<unsigned>(std::stoul(state, nullptr, 16)),
+                std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16),
+                std::stoul(queues.substr(0, queues.find(':')), nullptr, 16)};
       }
     }
-    return 0;
+    return {};
   }
+  std::size_t UnreadAtServer(std::uint16_t serverPort) const { return AtServer(serverPort).unread; }
 
  private:
   [[noreturn]] void Fail(const char* what) {

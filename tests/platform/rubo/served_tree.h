@@ -136,6 +136,8 @@ class ServedTree {
   std::uint16_t Port() const { return server_->GetPort(); }
   RawClient Connect(const std::string& source = {}) const { return RawClient(kServerAddress, Port(), source); }
   std::string Mode() const { return element_->GetFieldValue<ara::rest::ogm::String>("mode"); }
+  // A long mode makes the second element's answer as long as a test needs.
+  void SetSecondMode(const std::string& mode) { element2_->SetFieldValue<ara::rest::ogm::String>("mode", mode, false); }
 
   std::string Get(const std::string& target) const { return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"; }
   std::string Post(const std::string& body, const std::string& extraHeaders = {},
