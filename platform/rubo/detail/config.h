@@ -35,10 +35,13 @@ struct Limits {
   // Writing one response.
   std::chrono::milliseconds writeTimeout{30'000};
   // After a response that ends the connection, what the client still sends (the rest of a
-  // refused body, say) is read and dropped for at most this long and at most maxLingerBytes
-  // before the socket closes, so that closing does not reset the connection under the
-  // response. Nothing of it is kept.
+  // refused body, say) is read and dropped for at most this long before the socket closes, so
+  // that closing does not reset the connection under the response. Nothing of it is kept.
   std::chrono::milliseconds lingerTimeout{1'000};
+  // Beyond this many dropped bytes the linger ends early, but only once every answer has reached
+  // the client: the reset of a close with input unread would discard the answers still queued,
+  // and a client that writes on before it reads is often blocked in that write until its
+  // bytes are read.
   std::uint64_t maxLingerBytes = 1024 * 1024;
   // How long Stop lets requests in progress end before it closes their connections. A write
   // that started before the stop runs to its end (the vehicle's answer, or its wait of a

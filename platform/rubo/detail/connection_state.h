@@ -78,7 +78,9 @@ class SlotState {
 //                                    input is under the     response             ones: 503, its update
 //                                    bound                                       never runs
 //   kRunning      busy               as kQueued             held                 no
-//   kAnswering    busy               by a read from before  held                 no
+//   kAnswering    busy               by a read from before  held; dropped when   no
+//                                    (always, while its     its response is the
+//                                    response is the last)  last
 //   kLingering    lingering          yes                    dropped              yes, first: closed now
 //   kClosed       (unregistered)     no                     -                    -
 //
@@ -115,7 +117,9 @@ class ConnectionState {
     kParse,           // hand what was read to the protocol and run it
     kParseLast,       // the same, for the request that is the connection's last
     kHold,            // keep what was read for after the response; read on while under the bound
-    kDrop,            // drop what was read; read on (bounded)
+                      // (once the response being written is the last, drop it and read on)
+    kDrop,            // drop what was read; read on (bounded in time; in bytes once the answers
+                      // have reached the client)
     kWrite,           // write the protocol's response
     kQueue,           // queue the protocol's update for its element
     kAnswerUpdate,    // the update ran: the protocol's response to it

@@ -86,6 +86,9 @@ class HttpConnection {
   InputPhase GetInputPhase() const noexcept;
   // The request being read (or the next one) is the last: its response ends the connection.
   void EndAfterNextResponse() noexcept { closeAfterWrite_ = true; }
+  // The response being written ends the connection: nothing the client sends from now on is
+  // processed.
+  bool WritingLastResponse() const noexcept { return closeAfterWrite_ && !interim_ && !updating_; }
   // Appends bytes read elsewhere (by the transport while a request was busy) to the input.
   void Feed(const char* data, std::size_t size);
   // Input received and not yet consumed (a pipelined request, say).

@@ -1,6 +1,8 @@
 #include "rubo/detail/http_server.h"
 
+#include <linux/sockios.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <algorithm>
 #include <array>
@@ -364,6 +366,13 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
     return bytes;
   }
 
+  // Every answer has left: none is being written, and the client's end has acknowledged all that
+  // went into the socket (its FIN included, once the sending side is shut down).
+  bool AnswersDelivered() {
+    int unacknowledged = 0;
+    return !writing_ && ::ioctl(socket_.native_handle(), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+  }
+
   net::mutable_buffer ReadBuffer(bool scratch) {
     if (scratch) {
       return net::buffer(scratch_);
@@ -425,12 +434,20 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
         return;
       }
       case Effect::kHold:
+        if (connection_.WritingLastResponse()) {
+          // Nothing sent after the last request is processed: it is dropped, as while lingering.
+          StartRead();
+          return;
+        }
         Take(bytes, scratch);
         WatchWhileHeld();
         return;
       case Effect::kDrop:
         lingered_ += bytes;
-        if (lingered_ > server_.GetLimits().maxLingerBytes) {
+        // The byte bound ends the linger only once every answer has reached the client: a close
+        // with input unread resets the connection, and the reset discards what the send queue
+        // still holds. Until then only the time bound ends it.
+        if (lingered_ > server_.GetLimits().maxLingerBytes && AnswersDelivered()) {
           Close();
         } else {
           StartRead();
@@ -481,13 +498,22 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
       buffer += taken;
       sent -= taken;
     }
+    writing_ = true;
     net::async_write(socket_, buffers, [self = shared_from_this()](const error_code& writeError, std::size_t) {
       self->Guard([&] { self->OnWritten(writeError); });
     });
+    if (connection_.WritingLastResponse()) {
+      // A client that sent more after its last request is often blocked in that write, not
+      // reading: what it sends is read and dropped meanwhile, so that its write completes and it
+      // reads the answer, rather than both ends waiting until the write timeout closes the
+      // connection under the answer.
+      StartRead();
+    }
     return false;
   }
 
   void OnWritten(const error_code& ec) {
+    writing_ = false;
     if (!socket_.is_open()) {
       return;
     }
@@ -525,9 +551,11 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
       Linger();
       return;
     }
+    writing_ = true;
     net::async_write(socket_, net::buffer(busy) + sent,
                      [self = shared_from_this()](const error_code& writeError, std::size_t) {
                        self->Guard([&] {
+                         self->writing_ = false;
                          if (writeError || !self->socket_.is_open()) {
                            self->Close();
                            return;
@@ -538,7 +566,10 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
   }
 
   // The response was the last: the client learns it from the end of the stream, and what it
-  // still sends is dropped, bounded in time and bytes, before the socket closes.
+  // still sends is read and dropped (nothing of it kept) before the socket closes: for at most
+  // the linger timeout, and beyond the linger bytes only until the answers have reached the
+  // client (OnRead). So a client that writes on before it reads gets every answer, and one that
+  // never reads is cut off in time.
   void Linger() {
     error_code ec;
     socket_.shutdown(tcp::socket::shutdown_send, ec);
@@ -614,6 +645,7 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
   bool stopBeforeStart_ = false;
   bool reading_ = false;        // a read (or a wait for one) is under way
   bool readCancelled_ = false;  // the read under way was cancelled
+  bool writing_ = false;        // an answer is being written, part of it not yet in the socket
   bool drained_ = false;        // this handler's read found the socket empty (reset as it returns)
 };
 
