@@ -36,11 +36,12 @@ inline constexpr std::uint16_t kDefaultPort = 8080;
 // "idleTimeoutMs", "headerTimeoutMs", "bodyTimeoutMs", "writeTimeoutMs", "lingerTimeoutMs", "stopGraceMs",
 // "workerIdleTimeoutMs", "maxConnections", "maxConnectionsPerPeer", "maxHeaderBytes",
 // "maxHeaderFields", "maxBodyBytes", "maxChunkLineBytes", "maxLingerBytes", "retryAfterSeconds", "ioThreads",
-// "maxWorkerThreads", "maxQueuedUpdates". A missing file means the defaults; a file that exists but is empty,
-// a directory, cannot be read, holds an unknown key or a value out of range makes Start throw
-// std::runtime_error ("Invalid server configuration '<path>': <fault>"). So does an address that cannot be
-// bound: "Cannot serve HTTP on <address> port <port> (server configuration '<path>'): bind: <error>", or
-// "(the defaults: '<path>' does not exist)" when the defaults apply.
+// "maxWorkerThreads", "maxQueuedUpdates". A missing file means the defaults; a file that cannot be looked
+// up (a folder on its way may not be searched) or read, is empty, a directory, holds an unknown key or a
+// value out of range makes Start throw std::runtime_error ("Invalid server configuration '<path>': <fault>").
+// So does an address that cannot be bound: "Cannot serve HTTP on <address> port <port> (server
+// configuration '<path>'): bind: <error>", or "(the defaults: '<path>' does not exist)" when the defaults
+// apply.
 //
 // Served over HTTP/1.1: GET (and HEAD) of "/" (the services), of a service, a collection
 // (with its elements) or an element, GET with the query "?spec" (the object's specification),

@@ -1,11 +1,15 @@
 #include "rubo/detail/config.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "ara/rest/serialize/json_serializer.h"
 #include "rubo/server.h"
@@ -18,6 +22,33 @@ namespace {
 
 [[noreturn]] void Invalid(const std::string& path, const std::string& why) {
   throw std::runtime_error("Invalid server configuration '" + path + "': " + why);
+}
+
+// The whole file; a failure to open or read it is refused with the system's words.
+std::string ReadWhole(const std::string& path) {
+  const auto refuse = [&path](int error) {
+    Invalid(path, "cannot be read: " + std::generic_category().message(error));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    refuse(errno);
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const auto got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int error = errno;
+      ::close(fd);
+      refuse(error);
+    }
+  }
+  ::close(fd);
+  return text;
 }
 
 // The keys that change a limit, with the values they accept.
@@ -90,27 +121,22 @@ HttpConfig LoadConfig(const std::string& path) {
   }
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) {
+  if (status.type() == std::filesystem::file_type::not_found) {
     // A bind error names this, so that an operator who edited some other file sees why the edit
     // had no effect.
-    config.source = status.type() == std::filesystem::file_type::not_found
-                        ? "the defaults: '" + path + "' does not exist"
-                        : "the defaults: '" + path + "' cannot be looked up: " + ec.message();
+    config.source = "the defaults: '" + path + "' does not exist";
     return config;
+  }
+  // Only a file that is not there means the defaults: one the process may not look up (a folder
+  // on its way it may not search, say) is configured all the same, and serving the defaults
+  // instead would leave the configured address unserved without a word.
+  if (ec) {
+    Invalid(path, "cannot be looked up: " + ec.message());
   }
   if (std::filesystem::is_directory(status)) {
     Invalid(path, "is a directory");
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  char buffer[4096];
-  // read() turns a failed read into badbit, which tells it apart from the end of a file.
-  while (in.read(buffer, sizeof buffer), in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  if (!in.is_open() || in.bad()) {
-    Invalid(path, "cannot be read");
-  }
+  const std::string text = ReadWhole(path);
   if (text.empty()) {
     Invalid(path, "is empty");
   }

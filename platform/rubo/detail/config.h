@@ -104,9 +104,9 @@ struct OpenFilePlan {
 // slots.
 OpenFilePlan FitToOpenFiles(std::size_t maxConnections, std::uint64_t soft, std::uint64_t hard) noexcept;
 
-// Reads the configuration file; a file that does not exist gives the defaults, one that
-// exists but is not a valid configuration (empty, a directory, unreadable, not JSON, an unknown
-// key or a value out of range) throws std::runtime_error naming the file and the fault.
+// Reads the configuration file; a file that does not exist gives the defaults, any other (one
+// that cannot be looked up or read, empty, a directory, not JSON, with an unknown key or a value
+// out of range) throws std::runtime_error naming the file and the fault.
 HttpConfig LoadConfig(const std::string& path);
 
 // The configuration file to read: the one named by the environment variable when it is set

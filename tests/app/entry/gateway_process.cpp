@@ -57,7 +57,8 @@ std::optional<LogLine> ParseLogLine(const std::string& line) {
   return parsed;
 }
 
-GatewayProcess::GatewayProcess(const std::string& executable, const Environment& environment) {
+GatewayProcess::GatewayProcess(const std::string& executable, const Environment& environment,
+                               std::vector<std::string> launcher) {
   std::string dltDir = "/tmp/orik-dlt-XXXXXX";
   if (mkdtemp(dltDir.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "mkdtemp");
@@ -96,7 +97,8 @@ GatewayProcess::GatewayProcess(const std::string& executable, const Environment&
     std::filesystem::remove_all(dltDir_);
     throw std::system_error(error, std::generic_category(), "pipe2");
   }
-  const int spawned = SpawnChild(pid_, {executable}, std::move(entries), -1, out[1], err[1]);
+  launcher.push_back(executable);
+  const int spawned = SpawnChild(pid_, std::move(launcher), std::move(entries), -1, out[1], err[1]);
   ::close(out[1]);
   ::close(err[1]);
   if (spawned != 0) {

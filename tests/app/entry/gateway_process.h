@@ -33,8 +33,10 @@ class GatewayProcess {
   using Environment = std::vector<std::pair<std::string, std::string>>;
 
   // Starts `executable` with the test's environment, minus every variable the gateway reads,
-  // plus `environment`. Throws std::system_error when the process cannot be started.
-  GatewayProcess(const std::string& executable, const Environment& environment);
+  // plus `environment`; through `launcher` when one is given (a program with its arguments that
+  // runs the executable in its own place, as setpriv does). Throws std::system_error when the
+  // process cannot be started.
+  GatewayProcess(const std::string& executable, const Environment& environment, std::vector<std::string> launcher = {});
   ~GatewayProcess();
   GatewayProcess(const GatewayProcess&) = delete;
   GatewayProcess& operator=(const GatewayProcess&) = delete;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,12 +151,16 @@ class TempFile {
     std::ofstream(path_) << content;
   }
   ~TempFile() {
+    ::chmod(dir_.c_str(), 0700);
     ::unlink(path_.c_str());
     ::rmdir(dir_.c_str());
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   const std::string& Path() const { return path_; }
+  // Its folder may no longer be searched, so the file cannot be looked up (but by a process that
+  // overrides file permissions).
+  void LockFolder() { ::chmod(dir_.c_str(), 0); }
 
  private:
   std::string dir_;
@@ -226,14 +231,31 @@ std::ptrdiff_t LogIndex(const std::vector<LogLine>& logs, const std::string& con
   return -1;
 }
 
+// How the gateway may reach its REST configuration file.
+enum class ConfigAccess {
+  kReadable,
+  // The file's folder may not be searched, and the gateway is bound by file permissions as an
+  // unprivileged process is (a test run as root starts it without overriding them).
+  kFolderNotSearchable,
+};
+
 // One gateway run: a notify socket, a framework configuration and the process.
 class GatewayRun {
  public:
-  explicit GatewayRun(const std::string& config = ConfigOnPort(0), GatewayProcess::Environment extra = {})
+  explicit GatewayRun(const std::string& config = ConfigOnPort(0), GatewayProcess::Environment extra = {},
+                      ConfigAccess access = ConfigAccess::kReadable)
       : config_(config) {
     extra.emplace_back("NOTIFY_SOCKET", notify_.Path());
     extra.emplace_back("RUBO_SERVER_CONFIG", config_.Path());
-    process_ = std::make_unique<GatewayProcess>(ORIK_GATEWAY_EXECUTABLE, extra);
+    std::vector<std::string> launcher;
+    if (access == ConfigAccess::kFolderNotSearchable) {
+      config_.LockFolder();
+      if (::geteuid() == 0) {
+        const std::string dropped = "-dac_override,-dac_read_search";
+        launcher = {"/usr/bin/setpriv", "--inh-caps=" + dropped, "--bounding-set=" + dropped, "--"};
+      }
+    }
+    process_ = std::make_unique<GatewayProcess>(ORIK_GATEWAY_EXECUTABLE, extra, std::move(launcher));
   }
 
   GatewayProcess& Process() { return *process_; }
@@ -391,6 +413,7 @@ struct RestFailureCase {
   // file and {port} for the port; `prefix`: the line starts with it (the parser's words follow).
   const char* reason;
   bool prefix = false;
+  ConfigAccess access = ConfigAccess::kReadable;
 };
 
 std::string Expand(std::string text, const std::string& path, std::uint16_t port) {
@@ -411,7 +434,7 @@ class RestStartFailures : public ::testing::TestWithParam<RestFailureCase> {};
 
 TEST_P(RestStartFailures, AreLoggedStartUpGoesOnAndNeitherReadyNorAPingIsSentWhileTheCauseIsShown) {
   TakenPort taken;
-  GatewayRun run(GetParam().config != nullptr ? GetParam().config : ConfigOnPort(taken.Port()));
+  GatewayRun run(GetParam().config != nullptr ? GetParam().config : ConfigOnPort(taken.Port()), {}, GetParam().access);
   const std::string failed = "Failed to start server:";
   std::string reason;
   ASSERT_TRUE(run.Process().WaitForLog(
@@ -446,6 +469,9 @@ TEST_P(RestStartFailures, AreLoggedStartUpGoesOnAndNeitherReadyNorAPingIsSentWhi
   const auto messages = run.Notify().Messages();
   EXPECT_EQ(NotifySocket::Count(messages, kWatchdog), 0u);
   EXPECT_EQ(WithoutWatchdog(messages), Without(kFullRun, {kReady}));
+  for (const auto& line : run.Process().Logs()) {
+    EXPECT_FALSE(line.text.starts_with("Serving HTTP on")) << "no HTTP, neither configured nor the defaults";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -458,7 +484,11 @@ INSTANTIATE_TEST_SUITE_P(
                                       "integer from 0 to 65535"},
                       RestFailureCase{"NotJson", "{port",
                                       "Invalid server configuration '{path}': Invalid JSON: ", true},
-                      RestFailureCase{"EmptyFile", "", "Invalid server configuration '{path}': is empty"}),
+                      RestFailureCase{"EmptyFile", "", "Invalid server configuration '{path}': is empty"},
+                      // As under the unit's dynamic user, with the file in a folder it may not search.
+                      RestFailureCase{"FolderNotSearchable", R"({"address": "127.0.0.1", "port": 0})",
+                                      "Invalid server configuration '{path}': cannot be looked up: Permission denied",
+                                      false, ConfigAccess::kFolderNotSearchable}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GatewayProcess, ReadyFollowsServing) {

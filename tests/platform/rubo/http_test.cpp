@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "ara/log/capture_sink.h"
 #include "ara/rest/allocator.h"
@@ -661,6 +665,56 @@ TEST(HttpConfigTest, SourceNamesTheFileReadOrWhyTheDefaultsApply) {
     EXPECT_EQ(config.address, rubo::kDefaultAddress);
     EXPECT_EQ(config.port, rubo::kDefaultPort);
   }
+}
+
+// Runs `f` on a thread of its own that file permissions bind as they bind an unprivileged process:
+// a thread of a test run as root gives up overriding them (capabilities belong to a thread).
+template <typename F>
+void BoundByFilePermissions(F f) {
+  std::thread([&f] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) == 0) {
+      for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+      }
+      ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+    }
+    f();
+  }).join();
+}
+
+// Only a file that does not exist means the defaults: one the process may not look up or read
+// is refused, with the system's words.
+TEST(HttpConfigTest, AFileThatCannotBeLookedUpOrReadIsRefused) {
+  const auto folder = std::filesystem::temp_directory_path() / ("rubo_test_" + std::to_string(::getpid()) + "_locked");
+  std::filesystem::create_directory(folder);
+  const auto inFolder = (folder / "conf.json").string();
+  std::ofstream(inFolder) << R"({"port": 0})";
+  const auto loop = (folder / "loop.json").string();
+  std::filesystem::create_symlink(loop, loop);
+  const TempFile unreadable(R"({"port": 0})");
+  ::chmod(unreadable.Path().c_str(), 0);
+  const struct {
+    std::string path;
+    mode_t folderMode;
+    std::string fault;
+  } cases[] = {
+      {inFolder, 0, "cannot be looked up: Permission denied"},
+      {unreadable.Path(), 0700, "cannot be read: Permission denied"},
+      {loop, 0700, "cannot be looked up: Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ::chmod(folder.c_str(), c.folderMode);
+    BoundByFilePermissions([&c] {
+      EXPECT_THAT(
+          [&c] { rubo::detail::LoadConfig(c.path); },
+          ::testing::ThrowsMessage<std::runtime_error>("Invalid server configuration '" + c.path + "': " + c.fault));
+    });
+  }
+  ::chmod(folder.c_str(), 0700);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
