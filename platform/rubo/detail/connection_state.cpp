@@ -68,7 +68,7 @@ Effect ConnectionState::Protocol(Need need, std::int64_t now) noexcept {
   switch (need) {
     case Need::kRequest:
       if (last) {
-        return Enter(Phase::kClosed, Effect::kClose);  // what it read held no request
+        return Ended(now);  // what it read held no request
       }
       waitingSince_ = now;
       if (!slot_.Publish(Kind::kWaiting, now)) {
@@ -107,12 +107,17 @@ Effect ConnectionState::Protocol(Need need, std::int64_t now) noexcept {
   return Effect::kNone;
 }
 
-Effect ConnectionState::NothingArrived(bool partial) noexcept {
+Effect ConnectionState::NothingArrived(bool partial, std::int64_t now) noexcept {
   if (partial) {
     slot_.Release();
     return Enter(Phase::kLingering, Effect::kRefuseBusy);  // the rest is not waited for
   }
-  return Enter(Phase::kClosed, Effect::kClose);
+  return Ended(now);
+}
+
+Effect ConnectionState::Ended(std::int64_t now) noexcept {
+  slot_.Publish(Kind::kLingering, now);  // unless it is released already
+  return Enter(Phase::kLingering, Effect::kEnd);
 }
 
 Effect ConnectionState::QueueFull(std::int64_t now) noexcept {

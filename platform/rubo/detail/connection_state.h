@@ -92,7 +92,8 @@ class SlotState {
 // worker has none. Stopping: a queued update is taken back and refused (503), unless a worker
 // started it, which runs to its end and is answered; a connection waiting for input answers the
 // requests that have arrived in its socket (an update refused, a request only partly there too)
-// and ends; the others end after their responses and those of the requests that have arrived
+// and ends, lingering first while its answers are on their way (as one out of its slot does once
+// it has answered its last request); the others end after their responses and those of the requests that have arrived
 // behind them (kLingering as ever), and queue no further update.
 //
 // The protocol (HttpConnection) moves it between kIdle, kReading, kAnswering, kQueued and
@@ -131,6 +132,8 @@ class ConnectionState {
     kRefuseUpdate,    // take the queued update back, then as kRefuseBusy
     kDropUpdate,      // its client left before its update started: take it back, log, close
     kLinger,          // the last response is out: shut the sending side, drain, close
+    kEnd,             // no request is left to answer: close once the answers have reached the
+                      // client, else linger until then
     kClose,           // close now
   };
   // What the protocol asks for after it parsed, wrote or got an update's result.
@@ -154,7 +157,7 @@ class ConnectionState {
   Effect Protocol(Need need, std::int64_t now) noexcept;
   // (kLastRequest) Its socket holds nothing more: a request it has only part of is refused, else
   // the connection ends.
-  Effect NothingArrived(bool partial) noexcept;
+  Effect NothingArrived(bool partial, std::int64_t now) noexcept;
   // The element's queue was full (or stopping): the update was not queued and never runs.
   Effect QueueFull(std::int64_t now) noexcept;
   // A read brought bytes.
@@ -178,6 +181,9 @@ class ConnectionState {
   Effect TakenWhileIdle() noexcept;
   // Its queued update is taken back before it starts and refused (unless a worker started it).
   Effect Refused() noexcept;
+  // Out of requests to answer, with answers perhaps still on their way: the client may send more
+  // before it reads them, and a close with its bytes unread would reset the connection under them.
+  Effect Ended(std::int64_t now) noexcept;
   Effect Enter(Phase phase, Effect effect) noexcept {
     phase_ = phase;
     return effect;

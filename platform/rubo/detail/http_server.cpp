@@ -300,6 +300,13 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
       case Effect::kLinger:
         Linger();
         return;
+      case Effect::kEnd:
+        if (AnswersDelivered()) {
+          Close();
+        } else {
+          Linger();
+        }
+        return;
       case Effect::kClose:
         Close();
         return;
@@ -531,7 +538,7 @@ class Session final : public std::enable_shared_from_this<Session>, private Arri
   void LookForRequest() {
     error_code ec;
     if (socket_.available(ec) == 0 || ec) {
-      Do(state_.NothingArrived(connection_.GetInputPhase() != HttpConnection::InputPhase::kIdle));
+      Do(state_.NothingArrived(connection_.GetInputPhase() != HttpConnection::InputPhase::kIdle, Now()));
       return;
     }
     StartRead();

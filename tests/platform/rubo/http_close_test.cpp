@@ -34,20 +34,24 @@ constexpr std::size_t kLongMode = 8 * 1024 * 1024;
 constexpr std::size_t kMore = 8 * 1024 * 1024;
 constexpr unsigned kFinWait1 = 4;
 
-// GETs, a POST and a GET that ends the connection, in one write.
+// GETs, a POST and, unless `last` is empty, a GET of it that ends the connection, in one write.
 std::string Batch(const ServedTree& tree, const std::string& last) {
   std::string batch;
   for (int i = 0; i < kGets; ++i) {
     batch += tree.Get(tree.path);
   }
   batch += tree.Post(R"({"mode":"on"})");
-  batch += "GET " + last + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  if (!last.empty()) {
+    batch += "GET " + last + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  }
   return batch;
 }
 
 struct CloseCase {
   const char* name;
   bool longLastAnswer;  // the closing GET's answer is still being written when the client writes on
+  // No closing GET: the server's stop ends the connection once the POST has been written.
+  bool byTheStop = false;
 };
 
 class WritingOnBeforeReading : public ::testing::TestWithParam<CloseCase> {};
@@ -58,12 +62,17 @@ TEST_P(WritingOnBeforeReading, GetsEveryAnswerAndAnOrderlyEnd) {
   if (c.longLastAnswer) {
     tree.SetSecondMode(std::string(kLongMode, 'm'));
   }
-  RawClient client(kServerAddress, tree.Port(), "127.0.0.111", kReceiveBuffer);
-  ASSERT_TRUE(client.Send(Batch(tree, c.longLastAnswer ? tree.path2 : tree.path)));
+  const auto port = tree.Port();  // a stopping server no longer tells it
+  RawClient client(kServerAddress, port, "127.0.0.111", kReceiveBuffer);
+  ASSERT_TRUE(client.Send(Batch(tree, c.byTheStop ? "" : c.longLastAnswer ? tree.path2 : tree.path)));
+  if (c.byTheStop) {
+    ASSERT_TRUE(WaitUntil([&] { return tree.Mode() == "on"; }, kWait));
+    tree.BeginStop();
+  }
   // Every answer is in the server's socket and it lingers, or it writes the last one.
   ASSERT_TRUE(WaitUntil(
       [&] {
-        const auto end = client.AtServer(tree.Port());
+        const auto end = client.AtServer(port);
         return c.longLastAnswer ? end.unacknowledged > 1024 * 1024 : end.state == kFinWait1;
       },
       kWait));
@@ -79,17 +88,20 @@ TEST_P(WritingOnBeforeReading, GetsEveryAnswerAndAnOrderlyEnd) {
   const auto posted = client.Read();
   EXPECT_EQ(posted.status, 200u);
   EXPECT_NE(posted.body.find(R"("mode":"on")"), std::string::npos) << posted.body;
-  const auto last = client.Read();
-  EXPECT_EQ(last.status, 200u);
-  EXPECT_EQ(last.Header("connection"), "close");
-  EXPECT_EQ(last.body.size() > kLongMode, c.longLastAnswer);
+  if (!c.byTheStop) {
+    const auto last = client.Read();
+    EXPECT_EQ(last.status, 200u);
+    EXPECT_EQ(last.Header("connection"), "close");
+    EXPECT_EQ(last.body.size() > kLongMode, c.longLastAnswer);
+  }
   EXPECT_TRUE(client.WaitClosed());
   EXPECT_FALSE(client.WasReset());
 }
 
 INSTANTIATE_TEST_SUITE_P(Http, WritingOnBeforeReading,
                          ::testing::Values(CloseCase{"AfterTheLastAnswerWentOut", false},
-                                           CloseCase{"WhileTheLastAnswerIsWritten", true}),
+                                           CloseCase{"WhileTheLastAnswerIsWritten", true},
+                                           CloseCase{"EndedByTheStop", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The answers never leave, so only the linger timeout ends the connection: the client that
