@@ -1,7 +1,7 @@
 // The end of a connection never destroys the answers the server made on it, over real HTTP on
-// loopback: a client that pipelines requests with a closing one last and writes on before it
-// reads gets every answer, however much it wrote after them; one that never reads is still cut
-// off within the linger timeout.
+// loopback: a client that pipelines requests with a closing one last (or whose connection the
+// server's stop ends) and writes on before it reads gets every answer, however much it wrote
+// after them; one that never reads is still cut off within the linger timeout.
 #include <gtest/gtest.h>
 
 #include <cstddef>
