@@ -129,6 +129,24 @@ std::vector<std::unique_ptr<RawClient>> ServedConnections(const ServedTree& tree
   return clients;
 }
 
+// While it lives, every thread that reaches `point` waits at `gate`, closed at first.
+class HoldAt {
+ public:
+  explicit HoldAt(platform::seam::HoldPoint point) {
+    gate.Close();
+    platform::seam::SetHoldHook([this, point](platform::seam::HoldPoint reached) {
+      if (reached == point) {
+        gate.Pass();
+      }
+    });
+  }
+  ~HoldAt() { platform::seam::SetHoldHook({}); }
+  HoldAt(const HoldAt&) = delete;
+  HoldAt& operator=(const HoldAt&) = delete;
+
+  HookGate gate;
+};
+
 bool ArrivedUnread(const RawClient& client, std::uint16_t port, std::size_t bytes) {
   return WaitUntil([&] { return client.UnreadAtServer(port) == bytes; }, kWait);
 }
@@ -186,23 +204,14 @@ TEST(StopTest, AConnectionWaitingForInputAnswersWhatHasArrived) {
 // held right after the admission while the stop is posted, so the stop comes first.
 TEST(StopTest, AConnectionJustAcceptedAnswersTheRequestThatArrivedOnIt) {
   ServedTree tree(ConfigOf({{"ioThreads", 1}, {"stopGraceMs", 600000}}));
-  HookGate admitted;
-  admitted.Close();
-  platform::seam::SetHoldHook([&admitted](platform::seam::HoldPoint point) {
-    if (point == platform::seam::HoldPoint::kAfterAdmittingAConnection) {
-      admitted.Pass();
-    }
-  });
-  struct Unhook {
-    ~Unhook() { platform::seam::SetHoldHook({}); }
-  } unhook;
+  HoldAt admitted(platform::seam::HoldPoint::kAfterAdmittingAConnection);
   RawClient fresh(kServerAddress, tree.Port(), "127.0.0.103");
-  ASSERT_TRUE(admitted.WaitEntered(1));
+  ASSERT_TRUE(admitted.gate.WaitEntered(1));
   const std::string post = tree.Post(R"({"mode":"fresh"})");
   ASSERT_TRUE(fresh.Send(post));
   ASSERT_TRUE(ArrivedUnread(fresh, tree, post.size()));
   tree.BeginStop();
-  admitted.Open();
+  admitted.gate.Open();
   const auto refused = fresh.Read();
   EXPECT_EQ(refused.status, 503u);
   EXPECT_EQ(refused.Header("retry-after"), "1");
@@ -225,16 +234,7 @@ TEST(StopTest, ARequestWhoseRestArrivedAfterTheLookIsAnsweredAtOnce) {
   // Answers longer than the socket buffers, so that each is still being written when its handler
   // returns.
   tree.SetSecondMode(std::string(8 * 1024 * 1024, 'm'));
-  HookGate looked;
-  looked.Close();
-  platform::seam::SetHoldHook([&looked](platform::seam::HoldPoint point) {
-    if (point == platform::seam::HoldPoint::kAfterLookingIntoTheSocket) {
-      looked.Pass();
-    }
-  });
-  struct Unhook {
-    ~Unhook() { platform::seam::SetHoldHook({}); }
-  } unhook;
+  HoldAt looked(platform::seam::HoldPoint::kAfterLookingIntoTheSocket);
   const auto port = tree.Port();  // the server's own says 0 once it stops
   RawClient client(kServerAddress, port, "127.0.0.104", 4096);
   const std::string two = tree.Get(tree.path2) + tree.Get(tree.path2);
@@ -248,10 +248,10 @@ TEST(StopTest, ARequestWhoseRestArrivedAfterTheLookIsAnsweredAtOnce) {
   tree.BeginStop();
   const auto first = client.Read();
   EXPECT_EQ(first.status, 200u);
-  ASSERT_TRUE(looked.WaitEntered(1)) << "the second request is answered after a look into the socket";
+  ASSERT_TRUE(looked.gate.WaitEntered(1)) << "the second request is answered after a look into the socket";
   ASSERT_TRUE(client.Send(third.substr(half)));
   ASSERT_TRUE(ArrivedUnread(client, port, third.size() - half));
-  looked.Open();
+  looked.gate.Open();
   const auto second = client.Read();
   EXPECT_EQ(second.status, 200u);
   EXPECT_EQ(second.Header("connection"), "");
