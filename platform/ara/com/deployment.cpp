@@ -1,13 +1,16 @@
 #include "ara/com/deployment.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -346,9 +349,14 @@ DeploymentOverrides DeploymentOverrides::Parse(std::string_view json, std::strin
 }
 
 DeploymentOverrides DeploymentOverrides::Load(const std::string& path) {
+  const std::string prefix = "ara::com deployment " + path + ": ";
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw std::runtime_error("ara::com deployment " + path + ": cannot be read");
+    throw std::runtime_error(prefix + "cannot be read: " + std::generic_category().message(errno));
+  }
+  // A folder opens like a file and reads as nothing, which would be taken for bad JSON.
+  if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
+    throw std::runtime_error(prefix + "is a directory");
   }
   std::ostringstream text;
   text << in.rdbuf();

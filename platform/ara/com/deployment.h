@@ -119,7 +119,8 @@ class DeploymentOverrides {
   DeploymentOverrides() = default;
   // Parses a JSON document as described above; throws std::runtime_error naming the problem.
   static DeploymentOverrides Parse(std::string_view json, std::string_view origin);
-  // Reads and parses the file; throws std::runtime_error when it cannot be read or parsed.
+  // Reads and parses the file; throws std::runtime_error when it cannot be read (with the system's
+  // words), is a directory or cannot be parsed.
   static DeploymentOverrides Load(const std::string& path);
   // The file named by kDeploymentEnvironmentVariable, or no overrides when it is unset or empty.
   static DeploymentOverrides FromEnvironment();

@@ -92,6 +92,26 @@ TEST(DeploymentTest, TheEnvironmentNamesTheFile) {
             0x7001);
 }
 
+TEST(DeploymentTest, AFileThatCannotBeUsedIsNamedWithWhy) {
+  const auto folder = std::filesystem::temp_directory_path().string();
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {"/nonexistent/orik.json",
+       "ara::com deployment /nonexistent/orik.json: cannot be read: No such file or directory"},
+      {folder, "ara::com deployment " + folder + ": is a directory"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DeploymentOverrides::Load(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
 TEST(DeploymentTest, TheNetworkHasItsDefaultsWithoutAFile) {
   const ara::com::NetworkConfig config = DeploymentOverrides().Network();
   EXPECT_EQ(config.unicast, "127.0.0.1");
