@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   };
   options.events = [&outputMutex](const nlohmann::json& event) {
     std::lock_guard lock(outputMutex);
-    std::cout << event.dump() << std::endl;  // a reader sees every event as it happens
+    std::cout << EventLine(event) << std::endl;  // a reader sees every event as it happens
   };
   options.onQuit = [quitFd] {
     const std::uint64_t one = 1;

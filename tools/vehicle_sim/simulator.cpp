@@ -417,6 +417,10 @@ VehicleSimulator::Endpoint& VehicleSimulator::EndpointOf(Service service) const 
   return *endpoints_.at(service);
 }
 
+std::string EventLine(const nlohmann::json& event) {
+  return event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void VehicleSimulator::Emit(nlohmann::json event) {
   event["t_ms"] = options_.timers->Now().count();
   if (options_.events) {
