@@ -164,6 +164,22 @@ nlohmann::json CanonicalValue(const FieldInfo& field, const nlohmann::json& valu
   }
 }
 
+nlohmann::json ParseJson(std::string_view text, const std::string& where) {
+  using Event = nlohmann::json::parse_event_t;
+  // Called as each array or object opens, with the number of those around it.
+  const auto bounded = [&where](int depth, Event event, nlohmann::json& /*value*/) {
+    if ((event == Event::array_start || event == Event::object_start) && depth >= kMaxNesting) {
+      throw CommandError(where + ": nested deeper than " + std::to_string(kMaxNesting) + " arrays and objects");
+    }
+    return true;
+  };
+  try {
+    return nlohmann::json::parse(text, bounded);
+  } catch (const nlohmann::json::exception& e) {
+    throw CommandError(where + ": not valid JSON (" + e.what() + ")");
+  }
+}
+
 Command ParseCommand(const nlohmann::json& json) {
   return ParseCommandAt(json, "command", {});
 }
@@ -243,12 +259,7 @@ Scenario LoadScenario(const std::string& path) {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::exception& e) {
-    throw CommandError("scenario " + path + ": not valid JSON (" + e.what() + ")");
-  }
+  const nlohmann::json json = ParseJson(text.str(), "scenario " + path);
   try {
     return ParseScenario(json);
   } catch (const CommandError& e) {

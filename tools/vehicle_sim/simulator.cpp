@@ -227,10 +227,7 @@ void VehicleSimulator::HandleLine(std::string_view line) {
   }
   Command command;
   try {
-    command = ParseCommand(nlohmann::json::parse(line));
-  } catch (const nlohmann::json::exception& e) {
-    Emit({{"event", "error"}, {"message", std::string("command: not valid JSON (") + e.what() + ")"}});
-    return;
+    command = ParseCommand(ParseJson(line, "command"));
   } catch (const CommandError& e) {
     Emit({{"event", "error"}, {"message", e.what()}});
     return;

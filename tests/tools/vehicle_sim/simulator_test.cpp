@@ -683,18 +683,30 @@ TEST_P(BadLines, GetAnErrorEventAndTheNextLineRuns) {
   }
 }
 
+// A notify whose value is `depth` arrays, one inside the other.
+std::string NotifyNested(std::size_t depth) {
+  return R"({"command": "notify", "field": "views", "value": )" + std::string(depth, '[') + std::string(depth, ']') +
+         "}";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, BadLines,
-    ::testing::Values(BadLine{"Blank", " \t", nullptr}, BadLine{"NotJson", "{not json", "command: not valid JSON"},
-                      BadLine{"UnknownMember", R"({"command": "notify", "field": "views", "value": [{"kind": 1}]})",
-                              "command: views[0]: unknown member \"kind\""},
-                      // Latin-1 "Köln": the error quotes the byte that is not UTF-8, written as U+FFFD.
-                      BadLine{
-                          "ANonUtf8ByteInAString",
-                          "{\"command\": \"notify\", \"field\": \"chargingProcessInformation\", \"value\": [{\"type\": "
-                          "\"chargingProcessInformation\", \"evseid\": \"K\xF6ln\"}]}",
-                          "ill-formed UTF-8 byte; last read: '\"K\xEF\xBF\xBD'"},
-                      BadLine{"AByteFF", "\xFF", "command: not valid JSON"}),
+    ::testing::Values(
+        BadLine{"Blank", " \t", nullptr}, BadLine{"NotJson", "{not json", "command: not valid JSON"},
+        BadLine{"UnknownMember", R"({"command": "notify", "field": "views", "value": [{"kind": 1}]})",
+                "command: views[0]: unknown member \"kind\""},
+        // Latin-1 "Köln": the error quotes the byte that is not UTF-8, written as U+FFFD.
+        BadLine{"ANonUtf8ByteInAString",
+                "{\"command\": \"notify\", \"field\": \"chargingProcessInformation\", \"value\": [{\"type\": "
+                "\"chargingProcessInformation\", \"evseid\": \"K\xF6ln\"}]}",
+                "ill-formed UTF-8 byte; last read: '\"K\xEF\xBF\xBD'"},
+        BadLine{"AByteFF", "\xFF", "command: not valid JSON"},
+        BadLine{"NestedAtTheBound", NotifyNested(kMaxNesting - 1),
+                "command: views[0]: expected an object of member names"},
+        BadLine{"NestedDeeper", NotifyNested(kMaxNesting), "command: nested deeper than 64 arrays and objects"},
+        BadLine{"NestedFiftyThousandDeep", NotifyNested(50000), "command: nested deeper than 64 arrays and objects"},
+        BadLine{"NestedAsDeepAsALineMayBe", NotifyNested(kMaxCommandLine / 2 - 64),
+                "command: nested deeper than 64 arrays and objects"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimulatorTest, TooLongListsAndLinesBecomeErrorEventsAndTheNextCommandRuns) {
