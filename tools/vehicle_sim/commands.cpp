@@ -1,5 +1,6 @@
 #include "tools/vehicle_sim/commands.h"
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -253,6 +254,10 @@ Scenario ParseScenario(const nlohmann::json& json) {
 }
 
 Scenario LoadScenario(const std::string& path) {
+  // A folder opens as a file that reads as empty.
+  if (std::error_code ignored; std::filesystem::is_directory(path, ignored)) {
+    throw CommandError("scenario " + path + ": is a directory");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw CommandError("scenario " + path + ": cannot be read");
