@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
           inputOpen = false;  // no more commands; the scenario goes on
+          input.Finish();
           continue;
         }
         input.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
