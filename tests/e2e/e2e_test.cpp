@@ -67,6 +67,11 @@ class TempDir {
     std::ofstream(file) << content;
     return file;
   }
+  std::string Folder(const std::string& name) const {
+    const std::string folder = path_ + "/" + name;
+    std::filesystem::create_directory(folder);
+    return folder;
+  }
 
  private:
   std::string path_;
@@ -438,6 +443,70 @@ TEST_F(EndToEnd, TheVehicleGoesOnAfterATooLongLineAndATooLongList) {
   ASSERT_TRUE(Send({{"command", "quit"}}));
   EXPECT_EQ(sim_->WaitForExit(kBound), 0) << sim_->Stderr();
 }
+
+// Bytes that are not UTF-8 and nesting far deeper than any command are refused as any bad line
+// is, each with an error event that is itself a JSON line; a script's last line counts without
+// its newline.
+TEST_F(EndToEnd, TheVehicleGoesOnAfterBadBytesAndDeepNestingAndTakesAnUnendedLastLine) {
+  ::signal(SIGPIPE, SIG_IGN);
+  net_ = Network::Make();
+  StartVehicle(json::object());
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string deep(50000, '[');
+  ASSERT_TRUE(
+      sim_->Write("{\"command\": \"notify\", \"field\": \"chargingProcessInformation\", \"value\": [{\"type\": "
+                  "\"chargingProcessInformation\", \"evseid\": \"K\xF6ln\"}]}\n"
+                  "\xFF\n"
+                  "{\"command\": \"notify\", \"field\": \"views\", \"value\": " +
+                  deep + std::string(deep.size(), ']') + "}\n{\"command\": \"quit\"}"));
+  sim_->CloseInput();
+  EXPECT_EQ(sim_->WaitForExit(kBound), 0) << sim_->Stderr();
+  ASSERT_FALSE(sim_->WaitForEventWhere([](const json&) { return false; }, kBound));  // the end of its output
+  std::vector<std::string> errors;
+  for (const auto& event : sim_->Events()) {
+    EXPECT_NE(event["event"], "unreadable") << event;
+    if (event["event"] == "error") {
+      errors.push_back(event.value("message", ""));
+    }
+  }
+  EXPECT_THAT(errors,
+              ::testing::ElementsAre(::testing::HasSubstr("ill-formed UTF-8 byte; last read: '\"K\xEF\xBF\xBD'"),
+                                     ::testing::StartsWith("command: not valid JSON"),
+                                     "command: nested deeper than 64 arrays and objects"));
+  EXPECT_EQ(sim_->Events().back()["event"], "quit");
+}
+
+struct BadScenario {
+  const char* name;
+  std::function<std::string(const TempDir&)> make;  // the path given to --scenario
+  const char* message;                              // after the path in what standard error says
+  friend void PrintTo(const BadScenario& c, std::ostream* out) { *out << c.name; }
+};
+
+class BadScenarios : public ::testing::TestWithParam<BadScenario> {};
+
+TEST_P(BadScenarios, EndTheVehicleWithStatus2AndAMessageNamingTheFile) {
+  TempDir dir;
+  const std::string path = GetParam().make(dir);
+  const Network net = Network::Make();
+  SimProcess sim(ORIK_SIM_EXECUTABLE, {"--scenario", path},
+                 {{"ORIK_COM_DEPLOYMENT", dir.Write("vehicle.json", net.Deployment(net.vehicle))}});
+  EXPECT_EQ(sim.WaitForExit(kBound), 2) << sim.Stderr();
+  const std::string expected = "vehicle_sim: scenario " + path + ": " + GetParam().message;
+  EXPECT_TRUE(sim.WaitForStderr(expected, kBound)) << sim.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadScenarios,
+    ::testing::Values(BadScenario{"NestedFiftyThousandDeep",
+                                  [](const TempDir& dir) {
+                                    return dir.Write("deep.json", R"({"fields": {"views": )" + std::string(50000, '[') +
+                                                                      std::string(50000, ']') + "}}");
+                                  },
+                                  "nested deeper than 64 arrays and objects"},
+                      BadScenario{"AFolder", [](const TempDir& dir) { return dir.Folder("scenario.json"); },
+                                  "is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- start-up state
 

@@ -137,6 +137,14 @@ bool SimProcess::Write(std::string_view bytes) {
   return true;
 }
 
+void SimProcess::CloseInput() {
+  std::lock_guard lock(mutex_);
+  if (stdin_ >= 0) {
+    ::close(stdin_);
+    stdin_ = -1;
+  }
+}
+
 bool SimProcess::Signal(int signal) const {
   std::lock_guard lock(mutex_);
   return !exitStatus_ && ::kill(pid_, signal) == 0;

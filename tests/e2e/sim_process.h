@@ -35,6 +35,8 @@ class SimProcess {
   bool Send(const nlohmann::json& command);
   // Writes the bytes as they are, lines or not; false as above.
   bool Write(std::string_view bytes);
+  // Ends the simulator's standard input, as a script's end does.
+  void CloseInput();
   bool Signal(int signal) const;
 
   std::vector<nlohmann::json> Events() const;

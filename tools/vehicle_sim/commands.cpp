@@ -1,5 +1,6 @@
 #include "tools/vehicle_sim/commands.h"
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -164,6 +165,22 @@ nlohmann::json CanonicalValue(const FieldInfo& field, const nlohmann::json& valu
   }
 }
 
+nlohmann::json ParseJson(std::string_view text, const std::string& where) {
+  using Event = nlohmann::json::parse_event_t;
+  // Called as each array or object opens, with the number of those around it.
+  const auto bounded = [&where](int depth, Event event, nlohmann::json& /*value*/) {
+    if ((event == Event::array_start || event == Event::object_start) && depth >= kMaxNesting) {
+      throw CommandError(where + ": nested deeper than " + std::to_string(kMaxNesting) + " arrays and objects");
+    }
+    return true;
+  };
+  try {
+    return nlohmann::json::parse(text, bounded);
+  } catch (const nlohmann::json::exception& e) {
+    throw CommandError(where + ": not valid JSON (" + e.what() + ")");
+  }
+}
+
 Command ParseCommand(const nlohmann::json& json) {
   return ParseCommandAt(json, "command", {});
 }
@@ -237,18 +254,17 @@ Scenario ParseScenario(const nlohmann::json& json) {
 }
 
 Scenario LoadScenario(const std::string& path) {
+  // A folder opens as a file that reads as empty.
+  if (std::error_code ignored; std::filesystem::is_directory(path, ignored)) {
+    throw CommandError("scenario " + path + ": is a directory");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw CommandError("scenario " + path + ": cannot be read");
   }
   std::ostringstream text;
   text << in.rdbuf();
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::exception& e) {
-    throw CommandError("scenario " + path + ": not valid JSON (" + e.what() + ")");
-  }
+  const nlohmann::json json = ParseJson(text.str(), "scenario " + path);
   try {
     return ParseScenario(json);
   } catch (const CommandError& e) {

@@ -37,6 +37,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,16 @@ struct Command {
   AnswerMode answer;                 // answer
   std::optional<Service> service;    // offer, stop_offer: nullopt for both services
 };
+
+// The deepest nesting of arrays and objects a command line or scenario file may have. The deepest
+// a real one goes is 6 (a list member of an element in a scenario's timeline); text nested deeper
+// than this is refused while it is parsed, before it is built, so nothing that walks a value (its
+// conversion, an error message quoting it) ever goes deep enough to run out of stack.
+inline constexpr int kMaxNesting = 64;
+
+// The JSON value of `text`; CommandError, starting with `where`, for text that is not JSON or
+// nests deeper than kMaxNesting.
+nlohmann::json ParseJson(std::string_view text, const std::string& where);
 
 // Checks the command whole (the value of a notify is converted and back) before anything runs.
 Command ParseCommand(const nlohmann::json& json);

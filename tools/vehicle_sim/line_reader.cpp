@@ -35,4 +35,12 @@ void LineReader::Feed(std::string_view bytes) {
   }
 }
 
+void LineReader::Finish() {
+  if (!skipping_ && !pending_.empty()) {
+    const std::string line = std::exchange(pending_, {});
+    onLine_(line);
+  }
+  skipping_ = false;
+}
+
 }  // namespace orik::vehicleSim

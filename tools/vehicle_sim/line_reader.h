@@ -28,8 +28,11 @@ class LineReader {
   LineReader(std::size_t maxLength, LineSink onLine, OverlongSink onOverlong);
 
   // Hands over every line that `bytes` ends, in order. A line not ended yet waits for the next
-  // chunk; at the end of the input it is dropped, as a command cut off.
+  // chunk or the end of the input.
   void Feed(std::string_view bytes);
+  // The end of the input: a last line without its newline is handed over as well, since an editor
+  // or a printf often leaves a script's final command so.
+  void Finish();
 
  private:
   std::size_t maxLength_;

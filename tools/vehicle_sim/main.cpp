@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   };
   options.events = [&outputMutex](const nlohmann::json& event) {
     std::lock_guard lock(outputMutex);
-    std::cout << event.dump() << std::endl;  // a reader sees every event as it happens
+    std::cout << EventLine(event) << std::endl;  // a reader sees every event as it happens
   };
   options.onQuit = [quitFd] {
     const std::uint64_t one = 1;
@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
           inputOpen = false;  // no more commands; the scenario goes on
+          input.Finish();
           continue;
         }
         input.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));

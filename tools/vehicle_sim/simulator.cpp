@@ -227,10 +227,7 @@ void VehicleSimulator::HandleLine(std::string_view line) {
   }
   Command command;
   try {
-    command = ParseCommand(nlohmann::json::parse(line));
-  } catch (const nlohmann::json::exception& e) {
-    Emit({{"event", "error"}, {"message", std::string("command: not valid JSON (") + e.what() + ")"}});
-    return;
+    command = ParseCommand(ParseJson(line, "command"));
   } catch (const CommandError& e) {
     Emit({{"event", "error"}, {"message", e.what()}});
     return;
@@ -415,6 +412,10 @@ const ara::com::ServiceDeployment& VehicleSimulator::Deployment(Service service)
 
 VehicleSimulator::Endpoint& VehicleSimulator::EndpointOf(Service service) const {
   return *endpoints_.at(service);
+}
+
+std::string EventLine(const nlohmann::json& event) {
+  return event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void VehicleSimulator::Emit(nlohmann::json event) {

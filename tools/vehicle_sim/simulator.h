@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -37,6 +38,10 @@ namespace orik::vehicleSim {
 
 // SOME/IP instance id under which both services are offered.
 inline constexpr std::uint16_t kInstanceId = 1;
+
+// The line written for an event. A byte that is not UTF-8 (in a command line an error quotes, or in
+// a string a client wrote) is written as U+FFFD, so every line is JSON whatever came in.
+std::string EventLine(const nlohmann::json& event);
 
 class VehicleSimulator {
  public:

@@ -28,15 +28,13 @@ struct Collected {
       : reader(
             maxLength, [this](std::string_view line) { lines.emplace_back(line); },
             [this] { lines.emplace_back("<overlong>"); }) {}
-  // Feeds `input` in chunks of `chunk` bytes (0: all at once).
+  // Feeds `input`, the whole input, in chunks of `chunk` bytes (0: all at once).
   void Feed(std::string_view input, std::size_t chunk) {
-    if (chunk == 0) {
-      reader.Feed(input);
-      return;
+    const std::size_t step = chunk == 0 ? input.size() : chunk;
+    for (std::size_t at = 0; at < input.size(); at += step) {
+      reader.Feed(input.substr(at, step));
     }
-    for (std::size_t at = 0; at < input.size(); at += chunk) {
-      reader.Feed(input.substr(at, chunk));
-    }
+    reader.Finish();
   }
 };
 
@@ -68,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                  64,
                  "a\n\nbc\r\n{\"command\": \"quit\"}\n",
                  {"a", "", "bc\r", "{\"command\": \"quit\"}"}},
-        Chunking{"AnUnendedLastLineIsDropped", 64, "a\nb", {"a"}},
+        Chunking{"AnUnendedLastLineIsTakenAtTheEnd", 64, "a\nb", {"a", "b"}},
         Chunking{"ALineOfTheBoundIsRead", 4, "abcd\nef\n", {"abcd", "ef"}},
         Chunking{"ALongerOneIsRefusedOnceAndTheNextRead", 4, "abcde\nef\n", {"<overlong>", "ef"}},
         Chunking{"ManyTimesTheBoundIsStillOneRefusal", 4, "abcdefghijklmnopqrstuvwxyz\nok\n", {"<overlong>", "ok"}},

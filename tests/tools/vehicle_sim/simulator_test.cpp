@@ -156,7 +156,8 @@ class SimulatorTest : public ::testing::Test {
     options.scenario = ParseScenario(json::parse(scenarioText));
     options.timers = timers;
     options.makeTransport = [this](const ara::com::ServiceDeployment&) { return bus->CreateEndpoint(); };
-    options.events = [this](const json& event) { events.Add(event); };
+    // Each event as read back from the line the process writes for it.
+    options.events = [this](const json& event) { events.Add(json::parse(EventLine(event))); };
     options.onQuit = [this] { ++quits; };
     simulator = std::make_unique<VehicleSimulator>(std::move(options));
     simulator->Start();
@@ -644,24 +645,69 @@ TEST_F(SimulatorTest, StopAndResumeOfferingOneService) {
   EXPECT_EQ(Get("views", 40), json::array()) << "answers again once offered";
 }
 
-TEST_F(SimulatorTest, QuitIsReportedOnceAndBadLinesBecomeErrorEvents) {
+TEST_F(SimulatorTest, QuitIsReportedOnce) {
   Start();
-  simulator->HandleLine("");
-  simulator->HandleLine("{not json");
-  simulator->HandleLine(R"({"command": "notify", "field": "views", "value": [{"kind": 1}]})");
   simulator->HandleLine(R"({"command": "quit"})");
   simulator->HandleLine(R"({"command": "quit"})");
   EXPECT_EQ(quits, 1);
+  const auto all = events.All();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const json& e) { return e["event"] == "quit"; }), 1);
+}
+
+struct BadLine {
+  const char* name;
+  std::string line;
+  const char* message;  // what the error event's message holds; nullptr: no error event
+  friend void PrintTo(const BadLine& c, std::ostream* out) { *out << c.name; }
+};
+
+class BadLines : public SimulatorTest, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(BadLines, GetAnErrorEventAndTheNextLineRuns) {
+  Start();
+  simulator->HandleLine(GetParam().line);
+  simulator->HandleLine(R"({"command": "notify", "field": "views", "value": [{"type": "popup", "visibility": 1}]})");
+  const auto notified = Event({{"event", "notify"}, {"field", "views"}});
+  ASSERT_TRUE(notified);
+  EXPECT_EQ((*notified)["value"], json::parse(R"([{"type": "popup", "visibility": "requestedViewVisible"}])"));
   std::vector<std::string> messages;
   for (const auto& e : events.All()) {
     if (e["event"] == "error") {
       messages.push_back(e["message"]);
     }
   }
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_THAT(messages[0], ::testing::StartsWith("command: not valid JSON"));
-  EXPECT_THAT(messages[1], ::testing::HasSubstr("views[0]: unknown member \"kind\""));
+  if (GetParam().message == nullptr) {
+    EXPECT_THAT(messages, ::testing::IsEmpty());
+  } else {
+    EXPECT_THAT(messages, ::testing::ElementsAre(::testing::HasSubstr(GetParam().message)));
+  }
 }
+
+// A notify whose value is `depth` arrays, one inside the other.
+std::string NotifyNested(std::size_t depth) {
+  return R"({"command": "notify", "field": "views", "value": )" + std::string(depth, '[') + std::string(depth, ']') +
+         "}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadLines,
+    ::testing::Values(
+        BadLine{"Blank", " \t", nullptr}, BadLine{"NotJson", "{not json", "command: not valid JSON"},
+        BadLine{"UnknownMember", R"({"command": "notify", "field": "views", "value": [{"kind": 1}]})",
+                "command: views[0]: unknown member \"kind\""},
+        // Latin-1 "Köln": the error quotes the byte that is not UTF-8, written as U+FFFD.
+        BadLine{"ANonUtf8ByteInAString",
+                "{\"command\": \"notify\", \"field\": \"chargingProcessInformation\", \"value\": [{\"type\": "
+                "\"chargingProcessInformation\", \"evseid\": \"K\xF6ln\"}]}",
+                "ill-formed UTF-8 byte; last read: '\"K\xEF\xBF\xBD'"},
+        BadLine{"AByteFF", "\xFF", "command: not valid JSON"},
+        BadLine{"NestedAtTheBound", NotifyNested(kMaxNesting - 1),
+                "command: views[0]: expected an object of member names"},
+        BadLine{"NestedDeeper", NotifyNested(kMaxNesting), "command: nested deeper than 64 arrays and objects"},
+        BadLine{"NestedFiftyThousandDeep", NotifyNested(50000), "command: nested deeper than 64 arrays and objects"},
+        BadLine{"NestedAsDeepAsALineMayBe", NotifyNested(kMaxCommandLine / 2 - 64),
+                "command: nested deeper than 64 arrays and objects"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimulatorTest, TooLongListsAndLinesBecomeErrorEventsAndTheNextCommandRuns) {
   Start();
