@@ -7,7 +7,7 @@
 # commit its executable was built from: packed after a later commit without a build, it keeps the
 # earlier commit's version and executable; built and packed again, it has the later commit's, and
 # a higher version. A folder never built does not pack, and a tree that another user owns (which
-# git refuses) gets the version without history with the reason said.
+# git refuses) gets the version without history, with the reason said (as root only).
 # Usage: scripts/package_check.sh   (BUILD_DIR: a configured and built folder, default build/;
 # the clone and its build folder are kept in BUILD_DIR/package-check for the next run)
 set -euo pipefail
@@ -247,6 +247,47 @@ else
     { cat "$work/unbuilt.log" >&2; fail "cmake --install did not say to build first"; }
   rm -rf "$check/unbuilt"
   echo "package check: a folder never built: cpack and cmake --install fail with 'build it first'"
+fi
+
+# ---- A tree that another user owns: git refuses it (a build or a pack under sudo in a user's
+# tree), so its version is the one without history, and the build says why.
+if [[ "$(id -u)" != 0 ]] || ! command -v setpriv >/dev/null; then
+  echo "package check: not root, or no setpriv: a tree that another user owns is not checked"
+else
+  # A tree of the version scripts alone, owned by root, recorded by nobody; $work must let nobody
+  # through to it. The machine's git configuration stays out: it could trust every tree.
+  chmod 0755 "$work"
+  owned="$work/owned"
+  mkdir -p "$owned/tree/cmake" "$owned/tree/app/debian" "$owned/out"
+  cp "$root/cmake/OrikPackageVersion.cmake" "$root/cmake/OrikRecordPackageVersion.cmake" "$owned/tree/cmake/"
+  cp "$root/app/debian/changelog.in" "$owned/tree/app/debian/"
+  git -C "$owned/tree" -c init.defaultBranch=main init -q
+  git -C "$owned/tree" add -A
+  git -C "$owned/tree" -c user.name="package check" -c user.email=package-check@localhost -c commit.gpgsign=false \
+    commit -q -m "The version scripts"
+  chown nobody "$owned/out"
+  record_as() {  # user: records the tree's version into out/ as that user
+    rm -f "$owned/out/version"
+    setpriv --reuid="$1" --regid="$(id -g "$1")" --clear-groups \
+      env HOME="$owned/out" GIT_CONFIG_NOSYSTEM=1 cmake -DORIK_SOURCE_DIR="$owned/tree" -DORIK_UPSTREAM_VERSION="$upstream" \
+      -DORIK_PACKAGE_NAME=orik-gateway "-DORIK_PACKAGE_MAINTAINER=package check <package-check@localhost>" \
+      -DORIK_VERSION_FILE="$owned/out/version" -DORIK_CHANGELOG="$owned/out/changelog" \
+      -P "$owned/tree/cmake/OrikRecordPackageVersion.cmake" >"$work/owned.log" 2>&1 ||
+      { cat "$work/owned.log" >&2; fail "recording the version as $1 failed"; }
+    cat "$owned/out/version"
+  }
+  # Its owner counts its history: the tree itself is sound.
+  owner_version="$(record_as root)"
+  [[ "$owner_version" == "$upstream+1.g$(git -C "$owned/tree" rev-parse --short HEAD)" ]] ||
+    fail "the owner of the tree recorded $owner_version"
+  other_version="$(record_as nobody)"
+  [[ "$other_version" == "$upstream+0" ]] || fail "another user than the owner recorded $other_version, not $upstream+0"
+  says "$work/owned.log" "git refuses a tree that another user owns" ||
+    { cat "$work/owned.log" >&2; fail "the build does not say that git refuses a tree that another user owns"; }
+  says "$work/owned.log" "git config --global --add safe.directory $(realpath "$owned/tree")" ||
+    { cat "$work/owned.log" >&2; fail "the build does not name git's safe.directory for the tree"; }
+  echo "package check: a tree that another user owns: $other_version (its owner: $owner_version), and the build says:"
+  grep -F 'no history to count' "$work/owned.log"
 fi
 
 echo "package check: passed"
