@@ -27,7 +27,8 @@ set(ORIK_RECORD_PACKAGE_VERSION
     -P ${PROJECT_SOURCE_DIR}/cmake/OrikRecordPackageVersion.cmake)
 # Without outputs it runs on every build: a commit that leaves the executable as it was still
 # changes the version of the tree as built.
-add_custom_target(orik_package_version ALL COMMAND ${ORIK_RECORD_PACKAGE_VERSION} VERBATIM)
+add_custom_target(orik_package_version ALL COMMAND ${ORIK_RECORD_PACKAGE_VERSION}
+                  COMMENT "Recording the package version of the tree as built" VERBATIM)
 add_dependencies(orik_package_version ${ORIK_EXECUTABLE})
 add_custom_command(TARGET ${ORIK_EXECUTABLE} POST_BUILD COMMAND ${ORIK_RECORD_PACKAGE_VERSION} VERBATIM)
 # First of the install rules, so that a folder never built says so before any file is missed.
