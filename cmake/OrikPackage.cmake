@@ -15,24 +15,43 @@ endforeach()
 file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "${ORIK_CONFIG_DIR}/charging_management_core_conf.json\n"
                                                   "${ORIK_CONFIG_DIR}/com_deployment.json\n")
 # The package version (upstream, "+", the build's place in the history) and the native package's
-# changelog of one entry for it: written now for cmake --install, and again by cpack when it makes
-# the package (OrikCPackProject.cmake), from the tree as it is then.
-include(${PROJECT_SOURCE_DIR}/cmake/OrikPackageVersion.cmake)
-orik_package_version(${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ORIK_PACKAGE_VERSION)
-orik_write_changelog(${PROJECT_SOURCE_DIR}/app/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog
-                     ${ORIK_PACKAGE_NAME} ${ORIK_PACKAGE_VERSION} ${PROJECT_VERSION} "${ORIK_PACKAGE_MAINTAINER}")
-install(FILES ${PROJECT_SOURCE_DIR}/app/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+# changelog of one entry for it: recorded by every build once the executable is built, and then
+# only when the version changed (OrikRecordPackageVersion.cmake). The executable's link records
+# them too, so that a build of the executable alone leaves no older version beside it.
+set(ORIK_PACKAGE_VERSION_FILE ${PROJECT_BINARY_DIR}/debian/version)
+set(ORIK_PACKAGE_CHANGELOG ${PROJECT_BINARY_DIR}/debian/changelog)
+set(ORIK_RECORD_PACKAGE_VERSION
+    ${CMAKE_COMMAND} -DORIK_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DORIK_UPSTREAM_VERSION=${PROJECT_VERSION}
+    -DORIK_PACKAGE_NAME=${ORIK_PACKAGE_NAME} "-DORIK_PACKAGE_MAINTAINER=${ORIK_PACKAGE_MAINTAINER}"
+    -DORIK_VERSION_FILE=${ORIK_PACKAGE_VERSION_FILE} -DORIK_CHANGELOG=${ORIK_PACKAGE_CHANGELOG}
+    -P ${PROJECT_SOURCE_DIR}/cmake/OrikRecordPackageVersion.cmake)
+# Without outputs it runs on every build: a commit that leaves the executable as it was still
+# changes the version of the tree as built.
+add_custom_target(orik_package_version ALL COMMAND ${ORIK_RECORD_PACKAGE_VERSION}
+                  COMMENT "Recording the package version of the tree as built" VERBATIM)
+add_dependencies(orik_package_version ${ORIK_EXECUTABLE})
+add_custom_command(TARGET ${ORIK_EXECUTABLE} POST_BUILD COMMAND ${ORIK_RECORD_PACKAGE_VERSION} VERBATIM)
+# First of the install rules, so that a folder never built says so before any file is missed.
+install(CODE "
+  if(NOT EXISTS \"${ORIK_PACKAGE_VERSION_FILE}\")
+    message(FATAL_ERROR \"${PROJECT_BINARY_DIR} has no recorded package version: build it first (cmake --build ${PROJECT_BINARY_DIR})\")
+  endif()
+  file(STRINGS \"${ORIK_PACKAGE_VERSION_FILE}\" version LIMIT_COUNT 1)
+  message(STATUS \"Package version \${version}, as recorded by the build\")")
+install(FILES ${PROJECT_SOURCE_DIR}/app/debian/copyright ${ORIK_PACKAGE_CHANGELOG}.gz
         DESTINATION ${ORIK_PACKAGE_DOC_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/app/debian/lintian-overrides DESTINATION /usr/share/lintian/overrides
         RENAME ${ORIK_PACKAGE_NAME})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${ORIK_PACKAGE_NAME})
-set(CPACK_PACKAGE_VERSION ${ORIK_PACKAGE_VERSION})
+# OrikCPackProject.cmake replaces the version with the recorded one when cpack runs.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/OrikCPackProject.cmake)
-set(CPACK_ORIK_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_ORIK_BINARY_DIR ${PROJECT_BINARY_DIR})
 set(CPACK_ORIK_UPSTREAM_VERSION ${PROJECT_VERSION})
-set(CPACK_ORIK_CHANGELOG ${PROJECT_BINARY_DIR}/debian/changelog)
+set(CPACK_ORIK_VERSION_FILE ${ORIK_PACKAGE_VERSION_FILE})
+set(CPACK_ORIK_CHANGELOG ${ORIK_PACKAGE_CHANGELOG})
 set(CPACK_PACKAGE_VENDOR "ORIK")
 set(CPACK_PACKAGE_CONTACT ${ORIK_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ORIK charging-management gateway (SOME/IP to REST)")

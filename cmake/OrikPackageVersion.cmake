@@ -1,14 +1,17 @@
-# The Debian package's version and changelog, computed when the package is made (included by
-# OrikCPackProject.cmake, which cpack runs) and when the project is configured (for
-# cmake --install).
+# The Debian package's version and changelog. The build computes them once it has built the
+# gateway's executable (OrikRecordPackageVersion.cmake) and records them in the build folder,
+# where cpack (OrikCPackProject.cmake) and cmake --install take them, so a package names the
+# commit its executable was built from: packed after a later commit without a build between, it
+# keeps the earlier commit's version with the earlier executable.
 #
 # The version is the project's own, "+", and the build's place in the history: the number of
-# commits up to it and its abbreviated hash, as in 1.10.10+284.g2f20600. dpkg compares the count
+# commits up to it and its abbreviated hash, as in 1.10.10+286.g332b76a. dpkg compares the count
 # as a number, so the package of a later commit sorts above that of an earlier one and apt
 # upgrades to it; the hash says which commit it is (two branches may share a count). A tree
-# without history (an export, a shallow clone, no git) gets 1.10.10+0, below every build from
-# history. ORIK_PACKAGE_HISTORY in the environment replaces the part after "+" (the systemd check
-# makes an older package of the same tree with it).
+# without history (an export, a shallow clone, no git, a tree git refuses because another user
+# owns it) gets 1.10.10+0, below every build from history. ORIK_PACKAGE_HISTORY in the build's
+# environment replaces the part after "+" (the systemd check makes an older package of the same
+# tree with it).
 
 # Sets out_var to the package version of the tree at source_dir.
 function(orik_package_version source_dir upstream out_var)
@@ -22,6 +25,7 @@ function(orik_package_version source_dir upstream out_var)
   endif()
   set(history 0)
   set(why "")
+  file(REAL_PATH ${source_dir} source_dir)
   find_program(ORIK_GIT_PROGRAM git)
   if(NOT ORIK_GIT_PROGRAM)
     set(why "git is not installed")
@@ -30,8 +34,11 @@ function(orik_package_version source_dir upstream out_var)
                     RESULT_VARIABLE failed OUTPUT_VARIABLE answer ERROR_VARIABLE error OUTPUT_STRIP_TRAILING_WHITESPACE
                     ERROR_STRIP_TRAILING_WHITESPACE)
     string(REPLACE "\n" ";" answer "${answer}")
-    file(REAL_PATH ${source_dir} source_dir)
-    if(failed)
+    if(failed AND error MATCHES "dubious ownership")
+      # A build or a pack under sudo in a user's tree: git's text alone leaves the reader
+      # wondering why a tree with its whole history has none.
+      set(why "git refuses a tree that another user owns (\"dubious ownership\"); build as the tree's owner, or let git trust it: git config --global --add safe.directory ${source_dir}")
+    elseif(failed)
       set(why "${error}")
     elseif(NOT answer MATCHES "^([^;]*);(true|false)$" OR NOT CMAKE_MATCH_1 STREQUAL source_dir)
       # An exported tree unpacked inside another repository must not count that one's commits.

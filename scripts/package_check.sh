@@ -3,8 +3,13 @@
 # history, the same in its name and its changelog), its files and control fields, a stripped
 # executable without test switches and with Debian's hardening (lintian's hardening tags and the
 # stack protector), lintian, and the systemd unit it ships (systemd-analyze security and verify,
-# offline: no running systemd is needed).
-# Usage: scripts/package_check.sh   (BUILD_DIR: a configured and built folder, default build/)
+# offline: no running systemd is needed). Then, in a clone of the tree, that a package names the
+# commit its executable was built from: packed after a later commit without a build, it keeps the
+# earlier commit's version and executable; built and packed again, it has the later commit's, and
+# a higher version. A folder never built does not pack, and a tree that another user owns (which
+# git refuses) gets the version without history, with the reason said (as root only).
+# Usage: scripts/package_check.sh   (BUILD_DIR: a configured and built folder, default build/;
+# the clone and its build folder are kept in BUILD_DIR/package-check for the next run)
 set -euo pipefail
 shopt -s inherit_errexit
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -52,7 +57,7 @@ else
   expected="$upstream+0"
 fi
 version="$(dpkg-deb -f "$deb" Version)"
-[[ "$version" == "$expected" ]] || fail "version $version, not $expected"
+[[ "$version" == "$expected" ]] || fail "version $version, not $expected of the tree as it is: build $build first"
 [[ "$(basename "$deb")" == "orik-gateway_${version}_$(dpkg-deb -f "$deb" Architecture).deb" ]] ||
   fail "the file name does not follow the version $version"
 dpkg --compare-versions "$version" gt "$upstream" || fail "version $version does not sort above $upstream"
@@ -125,4 +130,164 @@ cat "$work/verify"
 if grep -q "$name" "$work/verify"; then
   fail "systemd-analyze verify has remarks on the unit"
 fi
+
+# From here on the version is the one of each tree's own history.
+unset ORIK_PACKAGE_HISTORY
+# Runs a command for at most `seconds`: a stuck build fails the check instead of holding CI.
+in_time() {  # seconds command...
+  local seconds="$1"
+  shift
+  timeout --kill-after=10 "$seconds" "$@"
+}
+# The file has the text, whichever way its lines were wrapped (CMake wraps its error messages).
+says() {  # file text
+  tr -s ' \n' '  ' <"$1" | grep -qF -- "$2"
+}
+build_id() {  # executable
+  readelf -n "$1" | sed -n 's/^ *Build ID: //p'
+}
+
+# ---- A package names the commit its executable was built from
+# The clone holds the tree as it is: HEAD, and the uncommitted changes as a commit of their own
+# (untracked files are left out). It is built unoptimised and without debug information, the
+# gateway's options otherwise: which commit an executable comes from does not depend on its code,
+# and the clone's first build stays short; its later builds compile only what changed.
+check="$build/package-check"
+tree="$check/tree"
+tree_build="$check/build"
+log="$work/clone.log"
+fail_with_log() {
+  tail -n 40 "$log" >&2
+  fail "$@"
+}
+git_in_tree() {
+  git -C "$tree" -c user.name="package check" -c user.email=package-check@localhost -c commit.gpgsign=false "$@"
+}
+# Packs the clone's build folder and sets deb to the package.
+pack_clone() {
+  rm -f "$tree_build"/*.deb
+  (cd "$tree_build" && in_time 300 cpack -G DEB) >>"$log" 2>&1 || fail_with_log "cpack of the clone failed"
+  local debs=("$tree_build"/*.deb)
+  if ((${#debs[@]} != 1)) || [[ ! -f "${debs[0]}" ]]; then
+    fail "expected one package in $tree_build"
+  fi
+  deb="${debs[0]}"
+}
+packed_build_id() {  # package
+  dpkg-deb --fsys-tarfile "$1" | tar -xO "./$prefix/bin/$name" >"$work/packed"
+  build_id "$work/packed"
+}
+if ! has_history; then
+  echo "package check: $root has no git history of its own: the pack after a later commit is not checked"
+else
+  [[ -d "$tree/.git" ]] || { rm -rf "$check" && git clone -q --no-checkout "$root" "$tree"; }
+  git_in_tree fetch -q "$root" HEAD
+  git_in_tree reset -q --hard FETCH_HEAD
+  git_in_tree clean -q -fdx
+  git -C "$root" diff --binary HEAD >"$work/uncommitted.diff"
+  if [[ -s "$work/uncommitted.diff" ]]; then
+    git_in_tree apply --index "$work/uncommitted.diff"
+    git_in_tree commit -q -m "The uncommitted changes of the tree under check"
+  fi
+  # shellcheck source=scripts/options.sh
+  source "$root/scripts/options.sh"
+  in_time 300 cmake -S "$tree" -B "$tree_build" -G Ninja "${run_options[@]}" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG= >>"$log" 2>&1 || fail_with_log "configuring the clone failed"
+  in_time 1200 cmake --build "$tree_build" >>"$log" 2>&1 || fail_with_log "building the clone failed"
+  old_commit="$(git -C "$tree" rev-parse --short HEAD)"
+  old_version="$upstream+$(git -C "$tree" rev-list --count HEAD).g$old_commit"
+  old_id="$(build_id "$tree_build/app/$name")"
+  [[ -n "$old_id" ]] || fail "the clone's executable has no build-id to tell it by"
+
+  # A commit that changes the executable: a string it must keep.
+  printf '\n// Added by the package check.\n[[gnu::used]] static const char kPackageCheckMark[] = "after %s";\n' \
+    "$old_commit" >>"$tree/app/main.cpp"
+  git_in_tree commit -q -a -m "Gateway: a string that the package check adds"
+  new_commit="$(git -C "$tree" rev-parse --short HEAD)"
+  new_version="$upstream+$(git -C "$tree" rev-list --count HEAD).g$new_commit"
+
+  pack_clone
+  version="$(dpkg-deb -f "$deb" Version)"
+  [[ "$version" == "$old_version" ]] ||
+    fail "packed after commit $new_commit without a build: version $version, not $old_version of the executable's commit"
+  [[ "${version##*.g}" == "$old_commit" ]] || fail "version $version does not name commit $old_commit"
+  [[ "$(packed_build_id "$deb")" == "$old_id" ]] || fail "packed without a build: not the executable built at $old_commit"
+  echo "package check: packed after commit $new_commit without a build: $version, the executable built at $old_commit (build-id $old_id)"
+
+  in_time 1200 cmake --build "$tree_build" >>"$log" 2>&1 || fail_with_log "building the clone again failed"
+  new_id="$(build_id "$tree_build/app/$name")"
+  [[ "$new_id" != "$old_id" ]] || fail "commit $new_commit left the executable as it was"
+  pack_clone
+  version="$(dpkg-deb -f "$deb" Version)"
+  [[ "$version" == "$new_version" ]] || fail "built and packed at $new_commit: version $version, not $new_version"
+  dpkg --compare-versions "$version" gt "$old_version" || fail "$version does not sort above $old_version"
+  [[ "$(packed_build_id "$deb")" == "$new_id" ]] || fail "built and packed: not the executable built at $new_commit"
+  echo "package check: built and packed again: $version, above $old_version, the executable built at $new_commit (build-id $new_id)"
+
+  # The build reads ORIK_PACKAGE_HISTORY; set for the pack alone it is refused, not ignored.
+  if (cd "$tree_build" && in_time 300 env ORIK_PACKAGE_HISTORY=1 cpack -G DEB) >"$work/history.log" 2>&1; then
+    fail "cpack took ORIK_PACKAGE_HISTORY that the build did not record"
+  fi
+  says "$work/history.log" "the build reads it" || { cat "$work/history.log" >&2; fail "cpack did not say why"; }
+  echo "package check: ORIK_PACKAGE_HISTORY set for cpack alone is refused: the build reads it"
+
+  # A folder configured and never built has no executable and no version to pack.
+  rm -rf "$check/unbuilt"
+  in_time 300 cmake -S "$tree" -B "$check/unbuilt" -G Ninja "${run_options[@]}" >>"$log" 2>&1 ||
+    fail_with_log "configuring a second folder of the clone failed"
+  if (cd "$check/unbuilt" && in_time 300 cpack -G DEB) >"$work/unbuilt.log" 2>&1; then
+    fail "cpack of a folder never built succeeded"
+  fi
+  says "$work/unbuilt.log" "build it first" || { cat "$work/unbuilt.log" >&2; fail "cpack did not say to build first"; }
+  # DESTDIR keeps what a wrong install would lay out under /etc and /lib off this machine.
+  if in_time 300 env DESTDIR="$work/unbuilt-install" cmake --install "$check/unbuilt" >"$work/unbuilt.log" 2>&1; then
+    fail "cmake --install of a folder never built succeeded"
+  fi
+  says "$work/unbuilt.log" "build it first" ||
+    { cat "$work/unbuilt.log" >&2; fail "cmake --install did not say to build first"; }
+  rm -rf "$check/unbuilt"
+  echo "package check: a folder never built: cpack and cmake --install fail with 'build it first'"
+fi
+
+# ---- A tree that another user owns: git refuses it (a build or a pack under sudo in a user's
+# tree), so its version is the one without history, and the build says why.
+if [[ "$(id -u)" != 0 ]] || ! command -v setpriv >/dev/null; then
+  echo "package check: not root, or no setpriv: a tree that another user owns is not checked"
+else
+  # A tree of the version scripts alone, owned by root, recorded by nobody; $work must let nobody
+  # through to it. The machine's git configuration stays out: it could trust every tree.
+  chmod 0755 "$work"
+  owned="$work/owned"
+  mkdir -p "$owned/tree/cmake" "$owned/tree/app/debian" "$owned/out"
+  cp "$root/cmake/OrikPackageVersion.cmake" "$root/cmake/OrikRecordPackageVersion.cmake" "$owned/tree/cmake/"
+  cp "$root/app/debian/changelog.in" "$owned/tree/app/debian/"
+  git -C "$owned/tree" -c init.defaultBranch=main init -q
+  git -C "$owned/tree" add -A
+  git -C "$owned/tree" -c user.name="package check" -c user.email=package-check@localhost -c commit.gpgsign=false \
+    commit -q -m "The version scripts"
+  chown nobody "$owned/out"
+  record_as() {  # user: records the tree's version into out/ as that user
+    rm -f "$owned/out/version"
+    setpriv --reuid="$1" --regid="$(id -g "$1")" --clear-groups \
+      env HOME="$owned/out" GIT_CONFIG_NOSYSTEM=1 cmake -DORIK_SOURCE_DIR="$owned/tree" -DORIK_UPSTREAM_VERSION="$upstream" \
+      -DORIK_PACKAGE_NAME=orik-gateway "-DORIK_PACKAGE_MAINTAINER=package check <package-check@localhost>" \
+      -DORIK_VERSION_FILE="$owned/out/version" -DORIK_CHANGELOG="$owned/out/changelog" \
+      -P "$owned/tree/cmake/OrikRecordPackageVersion.cmake" >"$work/owned.log" 2>&1 ||
+      { cat "$work/owned.log" >&2; fail "recording the version as $1 failed"; }
+    cat "$owned/out/version"
+  }
+  # Its owner counts its history: the tree itself is sound.
+  owner_version="$(record_as root)"
+  [[ "$owner_version" == "$upstream+1.g$(git -C "$owned/tree" rev-parse --short HEAD)" ]] ||
+    fail "the owner of the tree recorded $owner_version"
+  other_version="$(record_as nobody)"
+  [[ "$other_version" == "$upstream+0" ]] || fail "another user than the owner recorded $other_version, not $upstream+0"
+  says "$work/owned.log" "git refuses a tree that another user owns" ||
+    { cat "$work/owned.log" >&2; fail "the build does not say that git refuses a tree that another user owns"; }
+  says "$work/owned.log" "git config --global --add safe.directory $(realpath "$owned/tree")" ||
+    { cat "$work/owned.log" >&2; fail "the build does not name git's safe.directory for the tree"; }
+  echo "package check: a tree that another user owns: $other_version (its owner: $owner_version), and the build says:"
+  grep -F 'no history to count' "$work/owned.log"
+fi
+
 echo "package check: passed"

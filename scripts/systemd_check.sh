@@ -9,8 +9,8 @@
 # - without a DLT daemon the journal has the gateway's Warn line and not libdlt's complaint;
 # - a REST address the gateway cannot bind: the Error line in the journal, the cause as the unit's
 #   status, no READY=1, so the start times out and the unit is started again;
-# - apt-get install of the package over an older build's (the same tree packed under a lower
-#   version) upgrades it and restarts the gateway with the new executable, and an edit of the
+# - apt-get install of the package over an older build's (the same tree built and packed under a
+#   lower version) upgrades it and restarts the gateway with the new executable, and an edit of the
 #   configuration is kept across that upgrade and a reinstall; a purge leaves nothing behind.
 # The container's root comes from debootstrap and the Debian mirror this machine's apt uses
 # (DEBIAN_MIRROR names another) and is kept under the build folder for the next run; the container
@@ -143,12 +143,14 @@ fi
 
 # ---- the packages and the simulated vehicle
 [[ -x "$vehicle_sim" ]] || fail "$vehicle_sim is missing: build $build first"
-# Packs the build folder into work/<name>.deb; the arguments are set in cpack's environment.
+# Packs the build folder into work/<name>.deb, after a build of what the package holds: the build
+# records the package version, so the arguments are set in the environment of both.
 pack() {  # name [variable=value...]
   local name="$1"
   shift
   rm -f "$build"/*.deb
-  (cd "$build" && env "$@" cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+  (cd "$build" && env "$@" cmake --build . --target orik_package_version && env "$@" cpack -G DEB) >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; fail "the build or cpack failed"; }
   local debs=("$build"/*.deb)
   if ((${#debs[@]} != 1)) || [[ ! -f "${debs[0]}" ]]; then
     fail "expected one package in $build"
@@ -156,7 +158,8 @@ pack() {  # name [variable=value...]
   cp "${debs[0]}" "$work/$name.deb"
 }
 # The same tree as an older build: "~" sorts its version below the one without it, and so below
-# every build's, that of a tree without history included.
+# every build's, that of a tree without history included. The second build records the tree's own
+# version again.
 pack orik-gateway-older ORIK_PACKAGE_HISTORY=0~older
 pack orik-gateway
 older_version="$(dpkg-deb -f "$work/orik-gateway-older.deb" Version)"
