@@ -1,21 +1,18 @@
 #include "ara/com/deployment.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include <arpa/inet.h>
 
 #include <nlohmann/json.hpp>
+
+#include "files/read_whole.h"
 
 namespace ara::com {
 
@@ -349,18 +346,13 @@ DeploymentOverrides DeploymentOverrides::Parse(std::string_view json, std::strin
 }
 
 DeploymentOverrides DeploymentOverrides::Load(const std::string& path) {
-  const std::string prefix = "ara::com deployment " + path + ": ";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error(prefix + "cannot be read: " + std::generic_category().message(errno));
+  std::string text;
+  try {
+    text = platform::files::ReadWhole(path);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("ara::com deployment " + path + ": " + e.what());
   }
-  // A folder opens like a file and reads as nothing, which would be taken for bad JSON.
-  if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
-    throw std::runtime_error(prefix + "is a directory");
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), path);
+  return Parse(text, path);
 }
 
 DeploymentOverrides DeploymentOverrides::FromEnvironment() {

@@ -1,17 +1,14 @@
 #include "rubo/detail/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <boost/asio/ip/address.hpp>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
 #include "ara/rest/serialize/json_serializer.h"
+#include "files/read_whole.h"
 #include "rubo/server.h"
 
 namespace rubo::detail {
@@ -22,33 +19,6 @@ namespace {
 
 [[noreturn]] void Invalid(const std::string& path, const std::string& why) {
   throw std::runtime_error("Invalid server configuration '" + path + "': " + why);
-}
-
-// The whole file; a failure to open or read it is refused with the system's words.
-std::string ReadWhole(const std::string& path) {
-  const auto refuse = [&path](int error) {
-    Invalid(path, "cannot be read: " + std::generic_category().message(error));
-  };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    refuse(errno);
-  }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const auto got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int error = errno;
-      ::close(fd);
-      refuse(error);
-    }
-  }
-  ::close(fd);
-  return text;
 }
 
 // The keys that change a limit, with the values they accept.
@@ -133,10 +103,12 @@ HttpConfig LoadConfig(const std::string& path) {
   if (ec) {
     Invalid(path, "cannot be looked up: " + ec.message());
   }
-  if (std::filesystem::is_directory(status)) {
-    Invalid(path, "is a directory");
+  std::string text;
+  try {
+    text = platform::files::ReadWhole(path);
+  } catch (const std::runtime_error& e) {
+    Invalid(path, e.what());
   }
-  const std::string text = ReadWhole(path);
   if (text.empty()) {
     Invalid(path, "is empty");
   }
